@@ -1,0 +1,135 @@
+#pragma once
+// Field descriptions of JSON records. A record header includes only this file
+// (and free_value.hpp when it holds a free JSON value); the readers, writers
+// and the number walker are templates in the other headers of this folder,
+// which only .cpp files include.
+//
+// A record:
+//
+//   struct Shadow {
+//     FxCommon common;
+//     float angle = 0.0f;
+//     std::optional<Contour> contour;
+//     static constexpr std::string_view json_name = "Shadow";  // "struct Shadow"
+//     static constexpr auto fields() {
+//       namespace json = marblewick_base::json;
+//       return std::tuple{
+//           json::required("common", &Shadow::common),
+//           json::with_default("angle", &Shadow::angle, 120.0f),
+//           json::optional("contour", &Shadow::contour),
+//       };
+//     }
+//   };
+//
+// Fields are written in the order of the tuple. A field left out of the
+// written form under a condition adds `.skip_when(predicate)`; it must be one
+// that may be absent when read (a default or an optional).
+//
+// A unit-only enumeration (`enum class` with values 0..n-1) names its values
+// through a function found by argument-dependent lookup, in value order:
+//
+//   constexpr std::array<std::string_view, 2> json_names(GlowTechnique) {
+//     return {"Softer", "Precise"};
+//   }
+//
+// An enumeration with data is a std::variant of alternative structs. Each
+// alternative names itself with `static constexpr std::string_view
+// json_variant` and has one of three shapes: no members (unit), one member
+// called `value` (the data is that value), or its own `fields()` (named
+// values, read like a record but without the array form). By default the
+// variant is written as a string (unit) or an object with the one key
+// json_variant. A variant tagged by a key instead (the data flattened into
+// the object beside the tag) declares, beside its alternatives:
+//
+//   constexpr marblewick_base::json::Tagged json_tagged(std::type_identity<LiveShape>) {
+//     return {.name = "LiveShape", .tag = "kind"};
+//   }
+//
+// and its struct alternatives may give `json_name` ("Rect") for the texts
+// "struct variant LiveShape::Rect with 2 elements".
+
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+namespace marblewick_base::json {
+
+// Default rules of a field when its key is absent.
+struct Required {};
+// The member keeps the value it has in a value-initialised record.
+struct OwnDefault {};
+template <typename V>
+struct DefaultValue {
+  V value;
+};
+template <typename F>
+struct DefaultFrom {
+  F make;
+};
+// An std::optional member: absent means none.
+struct NoValue {};
+
+struct NeverSkip {};
+
+template <typename Owner, typename M, typename Rule, typename Skip = NeverSkip>
+struct Field {
+  using owner_type = Owner;
+  using member_type = M;
+  using rule_type = Rule;
+  using skip_type = Skip;
+
+  std::string_view key;
+  M Owner::*member;
+  Rule rule;
+  Skip skip;
+
+  static constexpr bool required = std::is_same_v<Rule, Required>;
+
+  // Leaves the field out of the written form (and of the number walk)
+  // whenever pred(member value) holds.
+  template <typename Pred>
+  constexpr Field<Owner, M, Rule, Pred> skip_when(Pred pred) const {
+    static_assert(!std::is_same_v<Rule, Required>,
+                  "a field left out of the written form must have a default or be optional");
+    return {key, member, rule, pred};
+  }
+};
+
+template <typename Owner, typename M>
+constexpr Field<Owner, M, Required> required(std::string_view key, M Owner::*member) {
+  return {key, member, {}, {}};
+}
+
+template <typename Owner, typename M>
+constexpr Field<Owner, M, OwnDefault> with_default(std::string_view key, M Owner::*member) {
+  return {key, member, {}, {}};
+}
+
+template <typename Owner, typename M, typename V>
+constexpr Field<Owner, M, DefaultValue<M>> with_default(std::string_view key, M Owner::*member,
+                                                        V value) {
+  return {key, member, DefaultValue<M>{M(std::move(value))}, {}};
+}
+
+// The default is computed by make() each time it is needed.
+template <typename Owner, typename M, typename F>
+constexpr Field<Owner, M, DefaultFrom<F>> with_default_from(std::string_view key,
+                                                            M Owner::*member, F make) {
+  return {key, member, DefaultFrom<F>{make}, {}};
+}
+
+template <typename Owner, typename M>
+constexpr Field<Owner, std::optional<M>, NoValue> optional(std::string_view key,
+                                                           std::optional<M> Owner::*member) {
+  return {key, member, {}, {}};
+}
+
+// Tagged-variant description: the enumeration's name in the texts
+// ("internally tagged enum LiveShape") and the key that holds the tag.
+struct Tagged {
+  std::string_view name;
+  std::string_view tag;
+};
+
+}  // namespace marblewick_base::json

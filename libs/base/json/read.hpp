@@ -1,0 +1,431 @@
+#pragma once
+// Reading records from a value tree. For .cpp files only: it brings in
+// nlohmann. A record's .cpp instantiates read<Record> once.
+//
+// Order of checks inside a record given as an object: keys in the tree's
+// (byte) order, each known key's value read by its field type, unknown keys
+// skipped unlooked-at; then, in field order, the first absent required field
+// is refused and absent defaulted fields take their defaults. The first
+// failure ends the read; nothing partial is returned.
+
+#include "libs/base/json/fields.hpp"
+#include "libs/base/json/free_value_json.hpp"
+#include "libs/base/json/parse.hpp"
+#include "libs/base/json/texts.hpp"
+#include "libs/base/json/traits.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cfloat>
+#include <cmath>
+#include <expected>
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace marblewick_base::json {
+
+using Status = std::expected<void, std::string>;
+
+namespace detail {
+
+using Json = nlohmann::json;
+
+inline Status fail(std::string text) { return std::unexpected(std::move(text)); }
+
+// The nearest 32-bit float, rounding to nearest even like the hardware, but
+// without the undefined behaviour of converting an out-of-range double.
+inline float nearest_f32(double d) {
+  if (std::isnan(d)) return std::numeric_limits<float>::quiet_NaN();
+  const double magnitude = std::fabs(d);
+  // From FLT_MAX + half an ulp on, round-to-nearest gives infinity.
+  if (magnitude >= 0x1.ffffffp+127) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    return d > 0 ? inf : -inf;
+  }
+  if (magnitude > static_cast<double>(FLT_MAX)) return d > 0 ? FLT_MAX : -FLT_MAX;
+  return static_cast<float>(d);
+}
+
+template <typename T>
+Status read_into(const Json& in, T& out);
+
+template <typename T>
+Status read_number(const Json& in, T& out, std::string_view expected) {
+  switch (in.type()) {
+    case Json::value_t::number_unsigned:
+      out = static_cast<T>(in.get<std::uint64_t>());
+      return {};
+    case Json::value_t::number_integer:
+      out = static_cast<T>(in.get<std::int64_t>());
+      return {};
+    case Json::value_t::number_float:
+      if constexpr (std::is_same_v<T, float>) {
+        out = nearest_f32(in.get<double>());
+      } else {
+        out = in.get<double>();
+      }
+      return {};
+    default:
+      return fail(invalid_type(describe(in), expected));
+  }
+}
+
+template <Integer T>
+Status read_integer(const Json& in, T& out) {
+  constexpr auto name = integer_name<T>();
+  if (in.is_number_unsigned()) {
+    const auto v = in.get<std::uint64_t>();
+    if (v > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {
+      return fail(invalid_value(describe(in), name));
+    }
+    out = static_cast<T>(v);
+    return {};
+  }
+  if (in.is_number_integer()) {
+    const auto v = in.get<std::int64_t>();
+    const bool below = std::is_unsigned_v<T> ? v < 0 : v < static_cast<std::int64_t>(std::numeric_limits<T>::min());
+    const bool above = v > 0 && static_cast<std::uint64_t>(v) > static_cast<std::uint64_t>(std::numeric_limits<T>::max());
+    if (below || above) return fail(invalid_value(describe(in), name));
+    out = static_cast<T>(v);
+    return {};
+  }
+  return fail(invalid_type(describe(in), name));
+}
+
+// ---- records ----
+
+template <typename T>
+Status read_fields_from_object(const Json& object, T& out) {
+  constexpr std::size_t n = field_count<T>();
+  std::array<bool, n> seen{};
+  const auto& fields = fields_of<T>();
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    const std::string& key = it.key();
+    Status status;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      (void)((std::get<I>(fields).key == key
+                  ? (seen[I] = true,
+                     status = read_into(it.value(), out.*(std::get<I>(fields).member)), true)
+                  : false) ||
+             ...);
+    }(std::make_index_sequence<n>{});
+    if (!status) return status;
+  }
+  Status status;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (void)((seen[I] || [&](const auto& field) {
+              using Rule = typename std::remove_cvref_t<decltype(field)>::rule_type;
+              if constexpr (std::is_same_v<Rule, Required>) {
+                status = fail(missing_field(field.key));
+                return false;
+              } else {
+                if constexpr (requires { field.rule.value; }) {
+                  out.*(field.member) = field.rule.value;
+                } else if constexpr (requires { field.rule.make(); }) {
+                  out.*(field.member) = field.rule.make();
+                }
+                return true;
+              }
+            }(std::get<I>(fields))) &&
+           ...);
+  }(std::make_index_sequence<n>{});
+  return status;
+}
+
+// The array form: element i is field i. `what` names the record in the
+// length error ("struct Shadow").
+template <typename T>
+Status read_fields_from_array(std::span<const Json> elements, T& out, std::string_view what) {
+  constexpr std::size_t n = field_count<T>();
+  const auto& fields = fields_of<T>();
+  Status status;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (void)(([&](const auto& field) {
+              if (I < elements.size()) {
+                status = read_into(elements[I], out.*(field.member));
+                return status.has_value();
+              }
+              using Rule = typename std::remove_cvref_t<decltype(field)>::rule_type;
+              if constexpr (std::is_same_v<Rule, Required>) {
+                status = fail(invalid_length(I, with_elements(what, n)));
+                return false;
+              } else {
+                if constexpr (requires { field.rule.value; }) {
+                  out.*(field.member) = field.rule.value;
+                } else if constexpr (requires { field.rule.make(); }) {
+                  out.*(field.member) = field.rule.make();
+                }
+                return true;
+              }
+            }(std::get<I>(fields)) &&
+            ...));
+  }(std::make_index_sequence<n>{});
+  if (!status) return status;
+  if (elements.size() > n) return fail(invalid_length(elements.size(), "fewer elements in array"));
+  return {};
+}
+
+inline std::span<const Json> elements_of(const Json& array) {
+  const auto& items = array.get_ref<const Json::array_t&>();
+  return {items.data(), items.size()};
+}
+
+template <Record T>
+Status read_record(const Json& in, T& out) {
+  const std::string what = "struct " + std::string(T::json_name);
+  if (in.is_object()) return read_fields_from_object(in, out);
+  if (in.is_array()) return read_fields_from_array(elements_of(in), out, what);
+  return fail(invalid_type(describe(in), what));
+}
+
+// ---- enumerations ----
+
+template <typename Names>
+std::optional<std::size_t> find_name(const Names& names, std::string_view name) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) return i;
+  }
+  return std::nullopt;
+}
+
+template <UnitEnum E>
+Status read_unit_enum(const Json& in, E& out) {
+  static constexpr auto names = enum_names<E>();
+  std::string_view name;
+  const Json* data = nullptr;
+  if (in.is_string()) {
+    name = in.get_ref<const std::string&>();
+  } else if (in.is_object()) {
+    if (in.size() != 1) return fail(invalid_value("map", "map with a single key"));
+    name = in.begin().key();
+    data = &in.begin().value();
+  } else {
+    return fail(invalid_type(describe(in), "string or map"));
+  }
+  const auto index = find_name(names, name);
+  if (!index) return fail(unknown_variant(name, names));
+  if (data && !data->is_null()) return fail(invalid_type(describe(*data), "unit"));
+  out = static_cast<E>(*index);
+  return {};
+}
+
+// Emplaces alternative `index` of `out` and hands it to f.
+template <Variant V, typename F>
+Status with_alternative(std::size_t index, V& out, F&& f) {
+  Status status;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (void)((I == index ? (status = f(out.template emplace<I>()), true) : false) || ...);
+  }(std::make_index_sequence<std::variant_size_v<V>>{});
+  return status;
+}
+
+// A variant written as a name or a one-key object.
+template <Variant V>
+Status read_external_variant(const Json& in, V& out) {
+  static constexpr auto names = variant_names<V>();
+  std::string_view name;
+  const Json* data = nullptr;
+  if (in.is_string()) {
+    name = in.get_ref<const std::string&>();
+  } else if (in.is_object()) {
+    if (in.size() != 1) return fail(invalid_value("map", "map with a single key"));
+    name = in.begin().key();
+    data = &in.begin().value();
+  } else {
+    return fail(invalid_type(describe(in), "string or map"));
+  }
+  const auto index = find_name(names, name);
+  if (!index) return fail(unknown_variant(name, names));
+  return with_alternative(*index, out, [&](auto& alt) -> Status {
+    using A = std::remove_cvref_t<decltype(alt)>;
+    if constexpr (UnitAlt<A>) {
+      if (data && !data->is_null()) return fail(invalid_type(describe(*data), "unit"));
+      return {};
+    } else if constexpr (NewtypeAlt<A>) {
+      if (!data) return fail(invalid_type("unit variant", "newtype variant"));
+      return read_into(*data, alt.value);
+    } else {
+      if (!data) return fail(invalid_type("unit variant", "struct variant"));
+      if (!data->is_object()) return fail(invalid_type(describe(*data), "struct variant"));
+      return read_fields_from_object(*data, alt);
+    }
+  });
+}
+
+// A variant tagged by a key, its data flattened beside the tag. Also read
+// from an array whose first element is the tag and whose further elements
+// are the alternative's fields.
+template <TaggedVariant V>
+Status read_tagged_variant(const Json& in, V& out) {
+  static constexpr auto names = variant_names<V>();
+  constexpr Tagged tagged = json_tagged(std::type_identity<V>{});
+  const Json* tag = nullptr;
+  std::span<const Json> rest;
+  if (in.is_object()) {
+    const auto it = in.find(tagged.tag);
+    if (it == in.end()) return fail(missing_field(tagged.tag));
+    tag = &it.value();
+  } else if (in.is_array()) {
+    const auto elements = elements_of(in);
+    if (elements.empty()) return fail(missing_field(tagged.tag));
+    tag = &elements[0];
+    rest = elements.subspan(1);
+  } else {
+    return fail(invalid_type(describe(in), "internally tagged enum " + std::string(tagged.name)));
+  }
+  if (!tag->is_string()) return fail(invalid_type(describe(*tag), "variant identifier"));
+  const std::string& name = tag->get_ref<const std::string&>();
+  const auto index = find_name(names, name);
+  if (!index) return fail(unknown_variant(name, names));
+  return with_alternative(*index, out, [&](auto& alt) -> Status {
+    using A = std::remove_cvref_t<decltype(alt)>;
+    if constexpr (UnitAlt<A>) {
+      return {};
+    } else if constexpr (NewtypeAlt<A>) {
+      using Inner = std::remove_cvref_t<decltype(alt.value)>;
+      static_assert(Record<Inner>, "a tagged variant's data must be a record");
+      if (in.is_object()) return read_fields_from_object(in, alt.value);
+      return read_fields_from_array(rest, alt.value, "struct " + std::string(Inner::json_name));
+    } else {
+      if (in.is_object()) return read_fields_from_object(in, alt);
+      const std::string what = "struct variant " + std::string(tagged.name) +
+                               "::" + std::string(alternative_type_name<A>());
+      return read_fields_from_array(rest, alt, what);
+    }
+  });
+}
+
+// ---- sequences ----
+
+template <typename T, std::size_t N>
+Status read_fixed_array(const Json& in, std::array<T, N>& out) {
+  const std::string what = "an array of length " + std::to_string(N);
+  if (!in.is_array()) return fail(invalid_type(describe(in), what));
+  const auto elements = elements_of(in);
+  for (std::size_t i = 0; i < N && i < elements.size(); ++i) {
+    if (auto status = read_into(elements[i], out[i]); !status) return status;
+  }
+  if (elements.size() < N) return fail(invalid_length(elements.size(), what));
+  if (elements.size() > N) return fail(invalid_length(elements.size(), "fewer elements in array"));
+  return {};
+}
+
+template <typename Tuple>
+Status read_tuple(const Json& in, Tuple& out) {
+  constexpr std::size_t n = std::tuple_size_v<Tuple>;
+  const std::string what = "a tuple of size " + std::to_string(n);
+  if (!in.is_array()) return fail(invalid_type(describe(in), what));
+  const auto elements = elements_of(in);
+  Status status;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (void)(([&] {
+              if (I >= elements.size()) {
+                status = fail(invalid_length(elements.size(), what));
+                return false;
+              }
+              status = read_into(elements[I], std::get<I>(out));
+              return status.has_value();
+            }() &&
+            ...));
+  }(std::make_index_sequence<n>{});
+  if (!status) return status;
+  if (elements.size() > n) return fail(invalid_length(elements.size(), "fewer elements in array"));
+  return {};
+}
+
+template <typename T>
+Status read_into(const Json& in, T& out) {
+  if constexpr (std::is_same_v<T, bool>) {
+    if (!in.is_boolean()) return fail(invalid_type(describe(in), "a boolean"));
+    out = in.get<bool>();
+    return {};
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    if (!in.is_string()) return fail(invalid_type(describe(in), "a string"));
+    out = in.get_ref<const std::string&>();
+    return {};
+  } else if constexpr (std::is_same_v<T, float>) {
+    return read_number(in, out, "f32");
+  } else if constexpr (std::is_same_v<T, double>) {
+    return read_number(in, out, "f64");
+  } else if constexpr (Integer<T>) {
+    return read_integer(in, out);
+  } else if constexpr (std::is_same_v<T, FreeValue>) {
+    out = make_free_value(in);
+    return {};
+  } else if constexpr (UnitEnum<T>) {
+    return read_unit_enum(in, out);
+  } else if constexpr (TaggedVariant<T>) {
+    return read_tagged_variant(in, out);
+  } else if constexpr (Variant<T>) {
+    return read_external_variant(in, out);
+  } else if constexpr (Record<T>) {
+    return read_record(in, out);
+  } else if constexpr (is_optional<T>::value) {
+    if (in.is_null()) {
+      out.reset();
+      return {};
+    }
+    typename T::value_type value{};
+    if (auto status = read_into(in, value); !status) return status;
+    out = std::move(value);
+    return {};
+  } else if constexpr (is_vector<T>::value) {
+    if (!in.is_array()) return fail(invalid_type(describe(in), "a sequence"));
+    T items;
+    items.reserve(in.size());
+    for (const auto& element : in) {
+      typename T::value_type item{};
+      if (auto status = read_into(element, item); !status) return status;
+      items.push_back(std::move(item));
+    }
+    out = std::move(items);
+    return {};
+  } else if constexpr (is_std_array<T>::value) {
+    return read_fixed_array(in, out);
+  } else if constexpr (is_tuple_like<T>::value) {
+    return read_tuple(in, out);
+  } else if constexpr (is_string_map<T>::value) {
+    if (!in.is_object()) return fail(invalid_type(describe(in), "a map"));
+    T entries;
+    for (auto it = in.begin(); it != in.end(); ++it) {
+      typename T::mapped_type value{};
+      if (auto status = read_into(it.value(), value); !status) return status;
+      entries.emplace(it.key(), std::move(value));
+    }
+    out = std::move(entries);
+    return {};
+  } else {
+    static_assert(sizeof(T) == 0, "this type has no JSON form: give it fields() or json_names()");
+  }
+}
+
+}  // namespace detail
+
+// Reads a T from one node of a value tree; the error is the text of the
+// first failure.
+template <typename T>
+std::expected<T, std::string> read(const nlohmann::json& in) {
+  T out{};
+  if (auto status = detail::read_into(in, out); !status) return std::unexpected(std::move(status.error()));
+  return out;
+}
+
+// Parses the text (a repeated key keeps its later value), then reads.
+template <typename T>
+std::expected<T, std::string> read_text(std::string_view text) {
+  auto tree = parse(text);
+  if (!tree) return std::unexpected(std::move(tree.error()));
+  return read<T>(*tree);
+}
+
+// For records that refuse a repeated key in their text: "duplicate field `{}`".
+template <typename T>
+std::expected<T, std::string> read_text_refusing_duplicates(std::string_view text) {
+  auto tree = parse_refusing_duplicates(text);
+  if (!tree) return std::unexpected(std::move(tree.error()));
+  return read<T>(*tree);
+}
+
+}  // namespace marblewick_base::json

@@ -1,0 +1,423 @@
+#pragma once
+// Small records in the shapes the document model uses, for the tests of the
+// JSON record layer. Like a real record header, this includes no JSON library.
+
+#include "libs/base/json/fields.hpp"
+#include "libs/base/json/free_value.hpp"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace marblewick_base::json::test_records {
+
+enum class ColorMode { Bitmap, Grayscale, Indexed, Rgb, Cmyk, Lab, Multichannel, Duotone };
+constexpr std::array<std::string_view, 8> json_names(ColorMode) {
+  return {"Bitmap", "Grayscale", "Indexed", "Rgb", "Cmyk", "Lab", "Multichannel", "Duotone"};
+}
+
+enum class BlendMode { Normal, Multiply, Screen };
+constexpr std::array<std::string_view, 3> json_names(BlendMode) {
+  return {"Normal", "Multiply", "Screen"};
+}
+
+enum class GlowTechnique { Softer, Precise };
+constexpr std::array<std::string_view, 2> json_names(GlowTechnique) {
+  return {"Softer", "Precise"};
+}
+
+struct Color {
+  ColorMode mode = ColorMode::Rgb;
+  std::array<float, 4> c{};
+  float alpha = 1.0f;
+  bool operator==(const Color&) const = default;
+
+  static constexpr std::string_view json_name = "Color";
+  static constexpr auto fields() {
+    return std::tuple{
+        required("mode", &Color::mode),
+        required("c", &Color::c),
+        required("alpha", &Color::alpha),
+    };
+  }
+};
+
+struct FxCommon {
+  bool enabled = true;
+  BlendMode blend = BlendMode::Normal;
+  float opacity = 1.0f;
+  bool operator==(const FxCommon&) const = default;
+
+  static constexpr std::string_view json_name = "FxCommon";
+  static constexpr auto fields() {
+    return std::tuple{
+        required("enabled", &FxCommon::enabled),
+        required("blend", &FxCommon::blend),
+        required("opacity", &FxCommon::opacity),
+    };
+  }
+};
+
+struct CurvePoint {
+  float input = 0.0f;
+  float output = 0.0f;
+  bool operator==(const CurvePoint&) const = default;
+
+  static constexpr std::string_view json_name = "CurvePoint";
+  static constexpr auto fields() {
+    return std::tuple{
+        required("input", &CurvePoint::input),
+        required("output", &CurvePoint::output),
+    };
+  }
+};
+
+// Contour: a unit kind and a kind with named values, whose corner list is
+// left out of the written form when empty.
+struct Linear {
+  static constexpr std::string_view json_variant = "Linear";
+  bool operator==(const Linear&) const = default;
+};
+struct Custom {
+  std::string name;
+  std::vector<CurvePoint> points;
+  std::vector<bool> corners;
+  bool operator==(const Custom&) const = default;
+
+  static constexpr std::string_view json_variant = "Custom";
+  static constexpr auto fields() {
+    return std::tuple{
+        required("name", &Custom::name),
+        required("points", &Custom::points),
+        with_default("corners", &Custom::corners).skip_when([](const std::vector<bool>& v) {
+          return v.empty();
+        }),
+    };
+  }
+};
+using Contour = std::variant<Linear, Custom>;
+
+// Eleven fields, all required.
+struct Shadow {
+  FxCommon common;
+  Color color;
+  float angle = 0.0f;
+  bool use_global_light = false;
+  float distance = 0.0f;
+  float spread = 0.0f;
+  float size = 0.0f;
+  Contour contour;
+  bool anti_alias = false;
+  float noise = 0.0f;
+  bool knocks_out = false;
+  bool operator==(const Shadow&) const = default;
+
+  static constexpr std::string_view json_name = "Shadow";
+  static constexpr auto fields() {
+    return std::tuple{
+        required("common", &Shadow::common),
+        required("color", &Shadow::color),
+        required("angle", &Shadow::angle),
+        required("use_global_light", &Shadow::use_global_light),
+        required("distance", &Shadow::distance),
+        required("spread", &Shadow::spread),
+        required("size", &Shadow::size),
+        required("contour", &Shadow::contour),
+        required("anti_alias", &Shadow::anti_alias),
+        required("noise", &Shadow::noise),
+        required("knocks_out", &Shadow::knocks_out),
+    };
+  }
+};
+
+// Effect: kinds holding one record and a kind with named values.
+struct DropShadow {
+  static constexpr std::string_view json_variant = "DropShadow";
+  Shadow value;
+  bool operator==(const DropShadow&) const = default;
+};
+struct InnerShadow {
+  static constexpr std::string_view json_variant = "InnerShadow";
+  Shadow value;
+  bool operator==(const InnerShadow&) const = default;
+};
+struct ColorOverlay {
+  FxCommon common;
+  Color color;
+  bool operator==(const ColorOverlay&) const = default;
+
+  static constexpr std::string_view json_variant = "ColorOverlay";
+  static constexpr auto fields() {
+    return std::tuple{
+        required("common", &ColorOverlay::common),
+        required("color", &ColorOverlay::color),
+    };
+  }
+};
+using Effect = std::variant<DropShadow, InnerShadow, ColorOverlay>;
+
+// Every default rule, optionals, integers of each width, a pair, a map and
+// a free value.
+inline std::string default_label() { return "untitled"; }
+
+struct Settings {
+  std::string name;                         // required
+  float scale = 1.0f;                       // its own default
+  float depth = 0.0f;                       // explicit default 100
+  std::string label;                        // computed default
+  std::optional<float> limit;               // optional
+  std::optional<Color> tint;                // optional record
+  std::uint8_t level = 0;
+  std::uint16_t code = 0;
+  std::uint32_t count = 0;
+  std::uint64_t big = 0;
+  std::int8_t tiny = 0;
+  std::int16_t offset = 0;
+  std::int32_t delta = 0;
+  std::int64_t wide = 0;
+  double precise = 0.0;
+  std::pair<float, float> phase{};
+  std::vector<std::string> tags;
+  std::map<std::string, float> weights;
+  GlowTechnique technique = GlowTechnique::Softer;
+  FreeValue extra;
+  bool operator==(const Settings&) const = default;
+
+  static constexpr std::string_view json_name = "Settings";
+  static constexpr auto fields() {
+    return std::tuple{
+        required("name", &Settings::name),
+        with_default("scale", &Settings::scale),
+        with_default("depth", &Settings::depth, 100.0f),
+        with_default_from("label", &Settings::label, default_label),
+        optional("limit", &Settings::limit),
+        optional("tint", &Settings::tint),
+        with_default("level", &Settings::level),
+        with_default("code", &Settings::code),
+        with_default("count", &Settings::count),
+        with_default("big", &Settings::big),
+        with_default("tiny", &Settings::tiny),
+        with_default("offset", &Settings::offset),
+        with_default("delta", &Settings::delta),
+        with_default("wide", &Settings::wide),
+        with_default("precise", &Settings::precise),
+        with_default("phase", &Settings::phase),
+        with_default("tags", &Settings::tags),
+        with_default("weights", &Settings::weights),
+        with_default("technique", &Settings::technique),
+        with_default("extra", &Settings::extra),
+    };
+  }
+};
+
+// A record whose array form may stop before its last fields: "a" and "c"
+// are required, "b", "d" and "e" may be absent.
+struct Mixed {
+  float a = 0.0f;
+  float b = 7.0f;
+  float c = 0.0f;
+  std::optional<bool> d;
+  std::uint16_t e = 3;
+  bool operator==(const Mixed&) const = default;
+
+  static constexpr std::string_view json_name = "Mixed";
+  static constexpr auto fields() {
+    return std::tuple{
+        required("a", &Mixed::a),   with_default("b", &Mixed::b),
+        required("c", &Mixed::c),   optional("d", &Mixed::d),
+        with_default("e", &Mixed::e, 9),
+    };
+  }
+};
+
+// A variant tagged by "kind", each kind's values flattened beside the tag.
+struct Rect {
+  std::array<double, 4> rect{};
+  std::array<double, 4> radii{};
+  bool operator==(const Rect&) const = default;
+
+  static constexpr std::string_view json_variant = "rect";
+  static constexpr std::string_view json_name = "Rect";
+  static constexpr auto fields() {
+    return std::tuple{required("rect", &Rect::rect), required("radii", &Rect::radii)};
+  }
+};
+struct Ellipse {
+  std::array<double, 4> rect{};
+  bool operator==(const Ellipse&) const = default;
+
+  static constexpr std::string_view json_variant = "ellipse";
+  static constexpr std::string_view json_name = "Ellipse";
+  static constexpr auto fields() { return std::tuple{required("rect", &Ellipse::rect)}; }
+};
+struct Polygon {
+  std::array<double, 4> rect{};
+  std::uint32_t sides = 0;
+  double star_ratio = 0.0;
+  double corner_radius = 0.0;
+  bool operator==(const Polygon&) const = default;
+
+  static constexpr std::string_view json_variant = "polygon";
+  static constexpr std::string_view json_name = "Polygon";
+  static constexpr auto fields() {
+    return std::tuple{
+        required("rect", &Polygon::rect),
+        required("sides", &Polygon::sides),
+        required("star_ratio", &Polygon::star_ratio),
+        with_default("corner_radius", &Polygon::corner_radius),
+    };
+  }
+};
+struct Line {
+  std::array<double, 2> from{};
+  std::array<double, 2> to{};
+  double weight = 0.0;
+  bool operator==(const Line&) const = default;
+
+  static constexpr std::string_view json_variant = "line";
+  static constexpr std::string_view json_name = "Line";
+  static constexpr auto fields() {
+    return std::tuple{
+        required("from", &Line::from),
+        required("to", &Line::to),
+        required("weight", &Line::weight),
+    };
+  }
+};
+using LiveShape = std::variant<Rect, Ellipse, Polygon, Line>;
+constexpr Tagged json_tagged(std::type_identity<LiveShape>) { return {"LiveShape", "kind"}; }
+
+// A tagged variant with unit kinds and one kind whose values all default.
+enum class PixelMethod { Fit, Fill, AsIs };
+constexpr std::array<std::string_view, 3> json_names(PixelMethod) {
+  return {"fit", "fill", "asIs"};
+}
+struct Visibility {
+  static constexpr std::string_view json_variant = "visibility";
+  bool operator==(const Visibility&) const = default;
+};
+struct TextReplacement {
+  static constexpr std::string_view json_variant = "textReplacement";
+  bool operator==(const TextReplacement&) const = default;
+};
+struct PixelReplacement {
+  PixelMethod method = PixelMethod::Fit;
+  bool clip = false;
+  bool operator==(const PixelReplacement&) const = default;
+
+  static constexpr std::string_view json_variant = "pixelReplacement";
+  static constexpr std::string_view json_name = "PixelReplacement";
+  static constexpr auto fields() {
+    return std::tuple{
+        with_default("method", &PixelReplacement::method),
+        with_default("clip", &PixelReplacement::clip),
+    };
+  }
+};
+using VarKind = std::variant<Visibility, TextReplacement, PixelReplacement>;
+constexpr Tagged json_tagged(std::type_identity<VarKind>) { return {"VarKind", "type"}; }
+
+// A tagged variant whose kind holds one record, flattened beside the tag.
+struct Pinned {
+  static constexpr std::string_view json_variant = "pinned";
+  CurvePoint value;
+  bool operator==(const Pinned&) const = default;
+};
+struct Loose {
+  static constexpr std::string_view json_variant = "loose";
+  bool operator==(const Loose&) const = default;
+};
+using Anchor = std::variant<Pinned, Loose>;
+constexpr Tagged json_tagged(std::type_identity<Anchor>) { return {"Anchor", "at"}; }
+
+// A record that holds itself (as layer groups do).
+struct Node {
+  float weight = 0.0f;
+  std::vector<Node> children;
+  bool operator==(const Node&) const = default;
+
+  static constexpr std::string_view json_name = "Node";
+  static constexpr auto fields() {
+    return std::tuple{
+        required("weight", &Node::weight),
+        with_default("children", &Node::children),
+    };
+  }
+};
+
+// A small document for the number walk.
+struct Gradient {
+  std::vector<std::pair<float, Color>> stops;
+  bool operator==(const Gradient&) const = default;
+
+  static constexpr std::string_view json_name = "Gradient";
+  static constexpr auto fields() { return std::tuple{required("stops", &Gradient::stops)}; }
+};
+
+struct Mask {
+  float density = 1.0f;
+  bool operator==(const Mask&) const = default;
+
+  static constexpr std::string_view json_name = "Mask";
+  static constexpr auto fields() { return std::tuple{required("density", &Mask::density)}; }
+};
+
+struct Layer {
+  std::string name;
+  float opacity = 1.0f;
+  std::optional<Mask> mask;
+  std::vector<Effect> effects;
+  std::optional<Gradient> gradient;
+  std::optional<LiveShape> live;
+  std::map<std::string, float> weights;
+  FreeValue params;
+  bool operator==(const Layer&) const = default;
+
+  static constexpr std::string_view json_name = "Layer";
+  static constexpr auto fields() {
+    return std::tuple{
+        required("name", &Layer::name),
+        required("opacity", &Layer::opacity),
+        optional("mask", &Layer::mask),
+        with_default("effects", &Layer::effects),
+        optional("gradient", &Layer::gradient),
+        optional("live", &Layer::live),
+        with_default("weights", &Layer::weights),
+        with_default("params", &Layer::params),
+    };
+  }
+};
+
+struct Document {
+  std::uint32_t width = 0;
+  float resolution_dpi = 72.0f;
+  std::vector<Layer> layers;
+  bool operator==(const Document&) const = default;
+
+  static constexpr std::string_view json_name = "Document";
+  static constexpr auto fields() {
+    return std::tuple{
+        required("width", &Document::width),
+        required("resolution_dpi", &Document::resolution_dpi),
+        required("layers", &Document::layers),
+    };
+  }
+};
+
+struct Manifest {
+  Document document;
+  bool operator==(const Manifest&) const = default;
+
+  static constexpr std::string_view json_name = "Manifest";
+  static constexpr auto fields() { return std::tuple{required("document", &Manifest::document)}; }
+};
+
+}  // namespace marblewick_base::json::test_records
