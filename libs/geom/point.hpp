@@ -1,0 +1,35 @@
+#pragma once
+// A position in 64-bit floating point: document pixels with y pointing down
+// unless a caller says otherwise.
+
+#include "libs/base/json/fields.hpp"
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+namespace marblewick_geom {
+
+struct Point {
+  double x = 0.0;
+  double y = 0.0;
+
+  friend constexpr bool operator==(const Point&, const Point&) = default;
+
+  // Compact JSON text {"x":..,"y":..}; a non-finite coordinate is null.
+  std::string to_json() const;
+  // Object form (a repeated key refused) or array form [x, y].
+  static std::expected<Point, std::string> from_json(std::string_view text);
+
+  static constexpr std::string_view json_name = "Point";
+  static constexpr auto fields() {
+    namespace json = marblewick_base::json;
+    return std::tuple{
+        json::required("x", &Point::x),
+        json::required("y", &Point::y),
+    };
+  }
+};
+
+}  // namespace marblewick_geom

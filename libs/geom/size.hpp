@@ -1,0 +1,35 @@
+#pragma once
+// An integer width and height.
+
+#include "libs/base/json/fields.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+namespace marblewick_geom {
+
+struct Size {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+
+  friend constexpr bool operator==(const Size&, const Size&) = default;
+
+  // Compact JSON text {"width":..,"height":..}.
+  std::string to_json() const;
+  // Object form (a repeated key refused) or array form [width, height].
+  static std::expected<Size, std::string> from_json(std::string_view text);
+
+  static constexpr std::string_view json_name = "Size";
+  static constexpr auto fields() {
+    namespace json = marblewick_base::json;
+    return std::tuple{
+        json::required("width", &Size::width),
+        json::required("height", &Size::height),
+    };
+  }
+};
+
+}  // namespace marblewick_geom
