@@ -12,7 +12,7 @@
 
 namespace zelvo_scratch::files {
 
-class Disk;  // a scratch disk with its session folder, byte count and quota
+class Disk;  // a scratch disk with its session folder, byte count and quota (files/disk.hpp)
 
 struct DiskBlock {
   std::filesystem::path path;
