@@ -242,7 +242,8 @@ struct Profile {
   // The lookup of the intent, else lookup 0, else the matrix/TRC, grey or
   // identity stages of the colour space. Fresh copies; the class is not read.
   std::expected<Direction, CmsError> device_to_pcs(Intent intent) const;
-  // The connection space to device values, the same way round from "B2A".
+  // The connection space to device values, chosen the same way from the
+  // "B2A" lookups.
   std::expected<Direction, CmsError> pcs_to_device(Intent intent) const;
   // Whether `pcs_to_device` succeeds for perceptual, relative colorimetric
   // and saturation.
