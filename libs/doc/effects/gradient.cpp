@@ -1,0 +1,24 @@
+#include "libs/doc/effects/gradient.hpp"
+
+#include "libs/doc/effects/json_impl.hpp"
+
+namespace marblewick_doc::effects {
+
+Gradient Gradient::default_gradient() {
+  const Color black{ColorMode::Rgb, {0.0f, 0.0f, 0.0f, 0.0f}, 1.0f};
+  const Color white{ColorMode::Rgb, {1.0f, 1.0f, 1.0f, 0.0f}, 1.0f};
+  Gradient g;
+  g.stops = {{0.0f, black}, {1.0f, white}};
+  g.style = LinearStyle{};
+  g.angle = 90.0f;
+  g.scale = 1.0f;
+  g.reverse = false;
+  g.align = true;
+  g.offset = {0.0f, 0.0f};
+  return g;
+}
+
+MW_EFFECTS_JSON_ENTRY_POINTS(GradientStyle);
+MW_EFFECTS_JSON_ENTRY_POINTS(Gradient);
+
+}  // namespace marblewick_doc::effects
