@@ -47,6 +47,10 @@
 //
 // and its struct alternatives may give `json_name` ("Rect") for the texts
 // "struct variant LiveShape::Rect with 2 elements".
+//
+// A one-value wrapper written as its value alone (an id written as a bare
+// number) declares `static constexpr bool json_transparent = true;` and
+// holds the value in a member called `value`.
 
 #include <optional>
 #include <string_view>

@@ -354,6 +354,8 @@ Status read_into(const Json& in, T& out) {
   } else if constexpr (std::is_same_v<T, FreeValue>) {
     out = make_free_value(in);
     return {};
+  } else if constexpr (Transparent<T>) {
+    return read_into(in, out.value);
   } else if constexpr (UnitEnum<T>) {
     return read_unit_enum(in, out);
   } else if constexpr (TaggedVariant<T>) {

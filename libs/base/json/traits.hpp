@@ -27,6 +27,15 @@ concept Record = HasFields<T> && requires {
   { T::json_name } -> std::convertible_to<std::string_view>;
 };
 
+// A one-value wrapper whose JSON form is its value alone (LayerId: a bare
+// number). Marked by `static constexpr bool json_transparent = true` and a
+// member called `value`.
+template <typename T>
+concept Transparent = requires(const T& t) {
+  requires T::json_transparent;
+  t.value;
+};
+
 template <typename T>
 concept UnitEnum = std::is_enum_v<T> && requires(T e) { json_names(e); };
 

@@ -96,6 +96,8 @@ bool visit(V& v, const T& value) {
     }
   } else if constexpr (std::is_same_v<T, FreeValue>) {
     return visit_json(v, free_value_json(value));
+  } else if constexpr (Transparent<T>) {
+    return visit(v, value.value);
   } else if constexpr (UnitEnum<T>) {
     static constexpr auto names = enum_names<T>();
     const auto index = static_cast<std::size_t>(value);

@@ -1,0 +1,90 @@
+// One-value wrappers written as their value alone: ids are bare numbers in
+// records, lists and optionals, and read back with the wrapped type's errors.
+#include "libs/base/json/fields.hpp"
+#include "libs/base/json/read.hpp"
+#include "libs/base/json/walk.hpp"
+#include "libs/base/json/write.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace marblewick_base::json {
+namespace {
+
+struct Id {
+  std::uint64_t value = 0;
+  static constexpr bool json_transparent = true;
+  bool operator==(const Id&) const = default;
+};
+
+struct Ratio {
+  float value = 0.0f;
+  static constexpr bool json_transparent = true;
+  bool operator==(const Ratio&) const = default;
+};
+
+struct Holder {
+  Id layer;
+  std::vector<Id> members;
+  std::optional<Id> parent;
+  Ratio share;
+  bool operator==(const Holder&) const = default;
+
+  static constexpr std::string_view json_name = "Holder";
+  static constexpr auto fields() {
+    return std::tuple{
+        required("layer", &Holder::layer),
+        with_default("members", &Holder::members),
+        optional("parent", &Holder::parent),
+        with_default("share", &Holder::share),
+    };
+  }
+};
+
+TEST(JsonTransparent, WrittenAsTheBareValue) {
+  const Holder h{Id{7}, {Id{1}, Id{18446744073709551615u}}, std::nullopt, Ratio{0.1f}};
+  EXPECT_EQ(to_text(h, Layout::Compact),
+            R"({"layer":7,"members":[1,18446744073709551615],"parent":null,"share":0.1})");
+  EXPECT_EQ(to_value(h).dump(),
+            R"({"layer":7,"members":[1,18446744073709551615],"parent":null,"share":0.10000000149011612})");
+  EXPECT_EQ(read<Holder>(to_value(h)), h);
+}
+
+TEST(JsonTransparent, ReadWithTheWrappedTypesErrors) {
+  struct Case {
+    const char* text;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {R"({"layer":3,"parent":4})", "ok"},
+      {R"({"layer":-1})", "invalid value: integer `-1`, expected u64"},
+      {R"({"layer":3.0})", "invalid type: floating point `3.0`, expected u64"},
+      {R"({"layer":{"value":3}})", "invalid type: map, expected u64"},
+      {R"({"layer":1,"members":[2,"x"]})", "invalid type: string \"x\", expected u64"},
+      {R"({"layer":1,"share":null})", "invalid type: null, expected f32"},
+      {R"({"members":[]})", "missing field `layer`"},
+  };
+  for (const auto& c : cases) {
+    const auto result = read<Holder>(nlohmann::json::parse(c.text));
+    EXPECT_EQ(result ? std::string("ok") : result.error(), c.outcome) << c.text;
+  }
+}
+
+TEST(JsonTransparent, NumberWalkNamesTheField) {
+  const Holder h{Id{1}, {}, Id{2}, Ratio{std::numeric_limits<float>::infinity()}};
+  std::string found;
+  walk_numbers(h, [&](std::string_view path, const Number& n) -> std::optional<std::string> {
+    if (is_finite(n)) return std::nullopt;
+    found = std::string(path);
+    return found;
+  });
+  EXPECT_EQ(found, "share");
+}
+
+}  // namespace
+}  // namespace marblewick_base::json
