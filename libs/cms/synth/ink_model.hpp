@@ -17,7 +17,7 @@ namespace marblewick_cms::synth {
 // as the name of the variable says.
 using Triple = std::array<double, 3>;
 
-// The settings of one synthesis (Parts 1.113 and 1.134). The default values
+// The settings of one synthesis. The default values
 // are the built-in coated profile's. The ink model reads the dot
 // gains and the separation fields (ink_limit, black_*); the profile synthesis the rest.
 struct CmykSynthOptions {
