@@ -1,0 +1,8 @@
+#pragma once
+// Text content of type layers: the character and paragraph styles of runs of
+// text, and their JSON forms. Data only; the text engine lays out and draws
+// it, the type commands edit it.
+
+#include "libs/doc/text/char_style.hpp"
+#include "libs/doc/text/json.hpp"
+#include "libs/doc/text/paragraph_style.hpp"
