@@ -1,0 +1,88 @@
+#include "zelvo/zelvo-scratch/src/files/disk_block.hpp"
+
+#include <cerrno>
+#include <new>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "zelvo/zelvo-scratch/src/codec.hpp"
+#include "zelvo/zelvo-scratch/src/files/block_file.hpp"
+#include "zelvo/zelvo-scratch/src/files/disk.hpp"
+#include "zelvo/zelvo-scratch/src/files/fd.hpp"
+#include "zelvo/zelvo-scratch/src/io.hpp"
+#include "zelvo/zelvo-scratch/src/paths/identity.hpp"
+#include "zelvo/zelvo-scratch/src/utf8.hpp"
+
+namespace zelvo_scratch::files {
+namespace {
+
+// Reads until `out` is full, the file ends or a read fails; gives the count.
+std::size_t read_full(int fd, std::span<std::byte> out) {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+}  // namespace
+
+std::expected<std::vector<std::byte>, Error> DiskBlock::read(std::uint64_t decoded_length,
+                                                             std::size_t element_size) const {
+  struct stat st {};
+  auto opened = open_regular(path, O_RDONLY, &st);
+  if (!opened) {
+    // A link or anything but a regular file put at the block's name is a
+    // damaged block, as its metadata would show; everything else means the
+    // disk cannot be reached.
+    const int code = opened.error().value();
+    if (code == ELOOP || code == EINVAL) return std::unexpected(Error::damaged("backing file size or type"));
+    const std::filesystem::path shown_base = disk ? disk->base : path.parent_path();
+    return std::unexpected(Error::unavailable(fmt::format(
+        "{}: {}", utf8::lossy(paths::display_path(shown_base).native()), opened.error().message())));
+  }
+  const Fd fd = std::move(*opened);
+  if (static_cast<std::uint64_t>(st.st_size) != length) {
+    return std::unexpected(Error::damaged("backing file size or type"));
+  }
+
+  HeaderBytes header_raw{};
+  if (read_full(fd.get(), header_raw) != header_raw.size()) {
+    return std::unexpected(Error::damaged("truncated header"));
+  }
+  IO_READ_BYTES.fetch_add(kBlockHeaderSize, std::memory_order_relaxed);
+  auto header = parse_header(header_raw);
+  if (!header) return std::unexpected(std::move(header.error()));
+  if (auto ok = check_lengths(*header, length, decoded_length, element_size); !ok) {
+    return std::unexpected(std::move(ok.error()));
+  }
+
+  std::vector<std::byte> payload;
+  try {
+    payload.resize(header->payload_length);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(Error::out_of_memory(header->payload_length));
+  } catch (const std::length_error&) {
+    return std::unexpected(Error::out_of_memory(header->payload_length));
+  }
+  if (read_full(fd.get(), payload) != payload.size()) {
+    return std::unexpected(Error::damaged("truncated payload"));
+  }
+  IO_READ_BYTES.fetch_add(payload.size(), std::memory_order_relaxed);
+  return decode(header->codec, payload, decoded_length, element_size, header->crc32);
+}
+
+void DiskBlock::remove() const {
+  if (::unlink(path.c_str()) != 0) return;  // the disk keeps counting the bytes
+  if (disk) disk->held.fetch_sub(length, std::memory_order_acq_rel);
+}
+
+}  // namespace zelvo_scratch::files
