@@ -223,7 +223,7 @@ struct Profile {
   // null for a profile the engine built until an encoding is attached.
   SharedBytes bytes;
   // The content hash of the ICC image, once computed.
-  HashCell hash;
+  mutable HashCell hash;
 
   // Reads ICC bytes; never returns a partial profile. Errors: Truncated,
   // NotIcc, Invalid and Unsupported with the decoders' detail texts. Resets
@@ -252,6 +252,32 @@ struct Profile {
   // R = G = B = v as the grey value v; none without "kTRC" or with Lab
   // connection.
   std::optional<Profile> gray_as_rgb() const;
+
+  // ---- Identity ----
+  // (content_hash and the comparisons in profile/identity.cpp, the image in
+  // write/profile_bytes.cpp.) Two profiles are the same when their ICC
+  // images are byte for byte the same; all of these may run on any thread.
+
+  // SipHash-1-3 (zero key) of the image's length as 8 little-endian bytes
+  // followed by the image. Computed on first use and kept in `hash`, so
+  // copies made afterwards carry it. Never fails.
+  std::uint64_t content_hash() const;
+  // Whether the two images are byte for byte equal: one shared buffer
+  // decides at once, different hashes refuse at once, else the bytes decide.
+  static bool same_bytes(const Profile& a, const Profile& b);
+  // Whether the two profiles give the same colours: equal images, or the
+  // same colour space of 1 to 4 channels and every probe colour (17 levels a
+  // channel, 9 for four channels) within 0.5 Lab units through each
+  // profile's relative colorimetric conversion to the Lab identity profile.
+  // False when either conversion cannot be built.
+  static bool same_colors(const Profile& a, const Profile& b);
+  // The ICC image: another handle to `bytes`, or, without them, a fresh
+  // encoding in a new buffer on every call.
+  SharedBytes to_bytes() const;
+  // This profile with `bytes` replaced by its own encoding and `hash`
+  // emptied, so every later `to_bytes` hands out that one buffer. For a
+  // freshly built profile nobody else sees yet.
+  Profile with_encoded_bytes() &&;
 };
 
 }  // namespace marblewick_cms::profile

@@ -185,6 +185,28 @@ struct Transform {
   void run_f32(std::span<const float> src, std::size_t src_stride, std::span<float> dst,
                std::size_t dst_stride, std::size_t extra) const;
   // ---- end of bulk pixel conversion ----
+
+ public:
+  // ---- Soft proofing and GPU tables (transform/proof.cpp, gpu_matrix_shaper.hpp) ----
+  // The source as the proofing device would reproduce it, shown on `display`:
+  // source → proofing device (`intent`, `black_point_compensation`), proofing
+  // values clamped to 0 ... 1, proofing device → display. With
+  // `simulate_paper` the last link is absolute colorimetric without
+  // compensation (the paper's white and black show), else relative
+  // colorimetric with compensation. Built with `exact_float` and no white
+  // patch. Fails only with the linking errors.
+  static std::expected<Transform, CmsError> proof(const profile::Profile& source,
+                                                  const profile::Profile& proofing,
+                                                  const profile::Profile& display, Intent intent,
+                                                  bool black_point_compensation,
+                                                  bool simulate_paper);
+  // The tables that let the GPU run this 3 → 3 matrix/shaper transform, as a
+  // std::optional<gpu_matrix_shaper::GpuMatrixShaper>: none for any other
+  // form or shape, or when the tables would not be finite. The type is
+  // deduced so that this header need not know it: include
+  // libs/cms/gpu_matrix_shaper.hpp to call it.
+  auto gpu_matrix_shaper() const;
+  // ---- end of soft proofing and GPU tables ----
 };
 
 }  // namespace marblewick_cms::transform

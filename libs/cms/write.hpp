@@ -65,13 +65,4 @@ std::optional<Bytes> encode_ab(const profile::Lut& lut, Direction direction);
 // the largest natural length in the stage, 2 to 4096), resampled otherwise.
 std::optional<Bytes> encode_mft(const profile::Lut& lut, Precision precision);
 
-// The profile's ICC image: another handle to its stored bytes, or a fresh
-// encoding in a new buffer on every call when it has none.
-SharedBytes to_bytes(const profile::Profile& profile);
-
-// The profile with its bytes replaced by its own encoding and its hash cell
-// emptied, so that every later `to_bytes` hands out that one buffer. For a
-// freshly built profile that nobody else sees yet.
-profile::Profile with_encoded_bytes(profile::Profile profile);
-
 }  // namespace marblewick_cms::write

@@ -94,13 +94,13 @@ Profile rgb(std::string_view description, const Primaries& primaries, const math
   p.colorants = m;
   p.chad = chad;
   p.rgb_trc = std::array<Curve, 3>{curve, curve, std::move(curve)};
-  return write::with_encoded_bytes(std::move(p));
+  return std::move(p).with_encoded_bytes();
 }
 
 Profile gray(std::string_view description, Curve curve) {
   Profile p = base(ProfileClass::Display, ColorSpace::Gray, Pcs::Xyz, description);
   p.gray_trc = std::move(curve);
-  return write::with_encoded_bytes(std::move(p));
+  return std::move(p).with_encoded_bytes();
 }
 
 Profile lab_identity(std::string_view description) {
@@ -114,7 +114,7 @@ Profile lab_identity(std::string_view description) {
   };
   p.a2b[0] = identity;
   p.b2a[0] = identity;
-  return write::with_encoded_bytes(std::move(p));
+  return std::move(p).with_encoded_bytes();
 }
 
 }  // namespace marblewick_cms::builtin

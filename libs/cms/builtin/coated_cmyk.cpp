@@ -25,7 +25,7 @@ profile::Profile coated_cmyk_from(std::span<const std::uint8_t> stored) {
       parsed ? std::move(*parsed) : synth::cmyk_profile(synth::CmykSynthOptions::builtin());
   // Stored images carry the legacy description.
   p.description = std::string(kCoatedCmykDescription);
-  return write::with_encoded_bytes(std::move(p));
+  return std::move(p).with_encoded_bytes();
 }
 
 }  // namespace marblewick_cms::builtin

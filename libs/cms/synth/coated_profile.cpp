@@ -6,8 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "libs/cms/write.hpp"
-
 namespace marblewick_cms::synth {
 namespace {
 
@@ -53,7 +51,7 @@ Profile cmyk_profile(const CmykSynthOptions& options) {
                          s15_fixed16(model.white[2])};
   profile.a2b = {device_to_lab, device_to_lab, std::move(device_to_lab)};
   profile.b2a = {perceptual, std::move(colorimetric), std::move(perceptual)};
-  return write::with_encoded_bytes(std::move(profile));
+  return std::move(profile).with_encoded_bytes();
 }
 
 }  // namespace marblewick_cms::synth

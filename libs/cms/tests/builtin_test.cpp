@@ -365,7 +365,7 @@ void expect_reads_back(const Profile& p) {
   ASSERT_TRUE(p.bytes);
   const std::vector<std::uint8_t>& bytes = *p.bytes;
   EXPECT_EQ(bytes, write::encode(p));
-  EXPECT_EQ(write::to_bytes(p), p.bytes);
+  EXPECT_EQ(p.to_bytes(), p.bytes);
   EXPECT_EQ(be32(bytes, 8), 0x04300000u);
   EXPECT_EQ(be32(bytes, 64), 0u);
 
@@ -904,7 +904,7 @@ TEST(BuiltinCmyk, CoatedCmykProfileImageAndDefault) {
   // synthesised, and takes the current description.
   Profile legacy = p;
   legacy.description = "MarbleWick Coated CMYK (synthetic, 300% TAC, medium GCR)";
-  legacy = write::with_encoded_bytes(std::move(legacy));
+  legacy = std::move(legacy).with_encoded_bytes();
   const Profile from_stored = coated_cmyk_from(*legacy.bytes);
   EXPECT_EQ(from_stored.description, p.description);
   EXPECT_EQ(from_stored.a2b, Profile::parse(*legacy.bytes)->a2b);

@@ -361,7 +361,7 @@ TEST(SynthCoatedProfile, BytesLayoutAndParseReadsBack) {
   ASSERT_TRUE(p.bytes);
   const std::vector<std::uint8_t>& b = *p.bytes;
   EXPECT_EQ(b, write::encode(p));
-  EXPECT_EQ(write::to_bytes(p).get(), p.bytes.get());
+  EXPECT_EQ(p.to_bytes().get(), p.bytes.get());
 
   EXPECT_EQ(be32(b, 0), b.size());
   EXPECT_EQ(be32(b, 8), 0x04300000u);

@@ -577,8 +577,8 @@ TEST(WriteProfile, LutAbSizeIncludesItsOwnPadding) {
 
 TEST(WriteImage, ToBytesAndWithEncodedBytes) {
   Profile built = full_profile();
-  const SharedBytes a = to_bytes(built);
-  const SharedBytes b = to_bytes(built);
+  const SharedBytes a = built.to_bytes();
+  const SharedBytes b = built.to_bytes();
   EXPECT_NE(a, b);  // a fresh encoding each time
   EXPECT_EQ(*a, *b);
   EXPECT_EQ(*a, encode(built));
@@ -587,14 +587,14 @@ TEST(WriteImage, ToBytesAndWithEncodedBytes) {
   // Stale bytes and a filled hash are replaced by the encoding of the fields.
   built.bytes = std::make_shared<const Bytes>(Bytes{1, 2, 3});
   built.hash.fill(42);
-  const Profile done = with_encoded_bytes(built);
+  const Profile done = Profile(built).with_encoded_bytes();
   ASSERT_TRUE(done.bytes);
   EXPECT_EQ(*done.bytes, encode(full_profile()));
   EXPECT_FALSE(done.hash.get());
-  EXPECT_EQ(to_bytes(done), done.bytes);
-  EXPECT_EQ(to_bytes(done), to_bytes(done));
+  EXPECT_EQ(done.to_bytes(), done.bytes);
+  EXPECT_EQ(done.to_bytes(), done.to_bytes());
   const Profile copy = done;
-  EXPECT_EQ(to_bytes(copy), done.bytes);  // copies share the buffer
+  EXPECT_EQ(copy.to_bytes(), done.bytes);  // copies share the buffer
 }
 
 }  // namespace

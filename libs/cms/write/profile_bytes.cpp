@@ -1,23 +1,24 @@
 // A profile's ICC image: the bytes it was read from, else its encoding.
 
 #include <memory>
+#include <utility>
 
 #include "libs/cms/profile.hpp"
 #include "libs/cms/write.hpp"
 
-namespace marblewick_cms::write {
+namespace marblewick_cms::profile {
 
-SharedBytes to_bytes(const profile::Profile& profile) {
-  if (profile.bytes) return profile.bytes;
-  return std::make_shared<const Bytes>(encode(profile));
+SharedBytes Profile::to_bytes() const {
+  if (bytes) return bytes;
+  return std::make_shared<const write::Bytes>(write::encode(*this));
 }
 
-profile::Profile with_encoded_bytes(profile::Profile profile) {
+Profile Profile::with_encoded_bytes() && {
   // Made from the fields alone: neither the old image nor its hash survive.
-  profile.bytes.reset();
-  profile.hash.reset();
-  profile.bytes = std::make_shared<const Bytes>(encode(profile));
-  return profile;
+  bytes.reset();
+  hash.reset();
+  bytes = std::make_shared<const write::Bytes>(write::encode(*this));
+  return std::move(*this);
 }
 
-}  // namespace marblewick_cms::write
+}  // namespace marblewick_cms::profile
