@@ -117,6 +117,19 @@ struct Color {
   // Field by field, floats by value (a NaN never compares equal).
   friend constexpr bool operator==(const Color&, const Color&) = default;
 
+  // Conversions (defined in convert.cpp; CMYK through the thread's active
+  // CMYK space, see convert.hpp). Gamma-encoded sRGB red, green, blue;
+  // alpha plays no part. Rgb-like modes come back unclamped.
+  std::array<float, 3> to_rgb() const;
+  // This colour re-expressed in `target` through sRGB, alpha unchanged. A
+  // colour already in `target`, or whose mode and `target` are both among
+  // Indexed, Rgb and Multichannel, comes back unchanged, its mode included;
+  // the other Rgb-like targets give mode Rgb.
+  Color in_mode(ColorMode target) const;
+  // Red, green, blue, alpha bytes: each clamped to 0..1, scaled by 255 and
+  // rounded half up; NaN gives 0.
+  std::array<std::uint8_t, 4> to_rgba8() const;
+
   // Compact JSON text {"mode":"Rgb","c":[1.0,0.0,0.0,0.0],"alpha":1.0}:
   // shortest 32-bit floats, a non-finite float as null.
   std::string to_json() const;

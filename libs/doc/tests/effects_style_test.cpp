@@ -3,12 +3,11 @@
 
 #include "libs/doc/tests/effects_samples.hpp"
 
-#include "libs/base/panic.hpp"
-
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <memory>
+#include <variant>
 
 namespace marblewick_doc::effects::testing {
 namespace {
@@ -142,29 +141,45 @@ TEST(EffectsInMode, ColourlessEffectsComeBackAsTheyWere) {
 }
 
 TEST(EffectsInMode, VisitsEveryColourTheEffectHolds) {
-  // Colours already in Lab pass; any colour left in Rgb needs a conversion,
-  // which the colour library provides, and so shows that it was visited.
+  // Colours already in Lab pass; any colour left in Rgb is converted, which
+  // shows that it was visited.
   const Color lab{ColorMode::Lab, {0.5f, 0.5f, 0.5f, 0.0f}, 1.0f};
   Bevel bevel = sample_bevel();
   bevel.highlight_color = lab;
   bevel.shadow_color = lab;
   EXPECT_EQ(in_mode(BevelEmbossEffect{bevel}, ColorMode::Lab), Effect(BevelEmbossEffect{bevel}));
   bevel.shadow_color = kBlack;
-  EXPECT_THROW(in_mode(BevelEmbossEffect{bevel}, ColorMode::Lab), marblewick_base::Panic);
+  Bevel bevel_lab = bevel;
+  bevel_lab.shadow_color = kBlack.in_mode(ColorMode::Lab);
+  EXPECT_EQ(in_mode(BevelEmbossEffect{bevel}, ColorMode::Lab),
+            Effect(BevelEmbossEffect{bevel_lab}));
 
   GradientOverlayEffect overlay{kCommon, Gradient::default_gradient(), true};
   overlay.gradient.stops[0].second = lab;
-  EXPECT_THROW(in_mode(overlay, ColorMode::Lab), marblewick_base::Panic);
+  GradientOverlayEffect overlay_lab = overlay;
+  overlay_lab.gradient.stops[1].second = overlay.gradient.stops[1].second.in_mode(ColorMode::Lab);
+  EXPECT_NE(overlay_lab, overlay);
+  EXPECT_EQ(in_mode(overlay, ColorMode::Lab), Effect(overlay_lab));
   overlay.gradient.stops[1].second = lab;
   EXPECT_EQ(in_mode(overlay, ColorMode::Lab), Effect(overlay));
 
   Glow glow = sample_glow();
   glow.paint = GradientPaint{two_stop_gradient()};
-  EXPECT_THROW(in_mode(InnerGlowEffect{glow}, ColorMode::Lab), marblewick_base::Panic);
-  EXPECT_THROW(in_mode(DropShadowEffect{sample_shadow()}, ColorMode::Cmyk), marblewick_base::Panic);
-  EXPECT_THROW(in_mode(ColorOverlayEffect{kCommon, kRed}, ColorMode::Grayscale),
-               marblewick_base::Panic);
-  EXPECT_THROW(in_mode(SatinEffect{sample_satin()}, ColorMode::Duotone), marblewick_base::Panic);
+  Glow glow_lab = glow;
+  for (auto& stop : std::get<GradientPaint>(glow_lab.paint).value.stops) {
+    stop.second = stop.second.in_mode(ColorMode::Lab);
+  }
+  EXPECT_EQ(in_mode(InnerGlowEffect{glow}, ColorMode::Lab), Effect(InnerGlowEffect{glow_lab}));
+
+  Shadow shadow = sample_shadow();
+  shadow.color = kRed.in_mode(ColorMode::Cmyk);
+  EXPECT_EQ(in_mode(DropShadowEffect{sample_shadow()}, ColorMode::Cmyk),
+            Effect(DropShadowEffect{shadow}));
+  EXPECT_EQ(in_mode(ColorOverlayEffect{kCommon, kRed}, ColorMode::Grayscale),
+            Effect(ColorOverlayEffect{kCommon, {ColorMode::Grayscale, {0.299f, 0.0f, 0.0f, 0.0f}, 1.0f}}));
+  Satin satin = sample_satin();
+  satin.color = {ColorMode::Duotone, {0.299f, 0.0f, 0.0f, 0.0f}, kRed.alpha};
+  EXPECT_EQ(in_mode(SatinEffect{sample_satin()}, ColorMode::Duotone), Effect(SatinEffect{satin}));
 }
 
 }  // namespace
