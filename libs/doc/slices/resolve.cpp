@@ -3,6 +3,7 @@
 #include "libs/doc/slices.hpp"
 
 #include <fmt/format.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -18,21 +19,13 @@ namespace {
 
 constexpr char32_t kNoCodePoint = 0xFFFFFFFF;
 
-struct CodePointRange {
-  char32_t first;
-  char32_t last;
-};
-
-constexpr CodePointRange kAlphanumeric[] = {
-#include "libs/doc/slices/alnum_ranges.inc"
-};
-
 // Alphanumeric in the Unicode sense: Alphabetic, or a decimal digit, letter
 // number or other number.
 bool is_alphanumeric(char32_t c) {
-  const auto it = std::upper_bound(std::begin(kAlphanumeric), std::end(kAlphanumeric), c,
-                                   [](char32_t v, const CodePointRange& r) { return v < r.first; });
-  return it != std::begin(kAlphanumeric) && c <= std::prev(it)->last;
+  const auto cp = static_cast<UChar32>(c);
+  if (u_hasBinaryProperty(cp, UCHAR_ALPHABETIC)) return true;
+  const auto type = u_charType(cp);
+  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
 // Decodes the UTF-8 sequence at `text[at]` and returns its length in bytes;
