@@ -1,8 +1,11 @@
 #pragma once
 // Text content of type layers: the character and paragraph styles of runs of
-// text, and their JSON forms. Data only; the text engine lays out and draws
-// it, the type commands edit it.
+// text, the frame, warp, orientation and anti-aliasing, and their JSON
+// forms. Data only; the text engine lays out and draws it, the type commands
+// edit it.
 
 #include "libs/doc/text/char_style.hpp"
 #include "libs/doc/text/json.hpp"
 #include "libs/doc/text/paragraph_style.hpp"
+#include "libs/doc/text/shape.hpp"
+#include "libs/doc/text/shape_json.hpp"

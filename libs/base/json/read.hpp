@@ -172,12 +172,23 @@ inline std::span<const Json> elements_of(const Json& array) {
   return {items.data(), items.size()};
 }
 
+// Reads into a fresh record, so that a field left to its own default takes
+// the record type's default, not whatever the enclosing record initialised
+// that member to.
 template <Record T>
 Status read_record(const Json& in, T& out) {
   const std::string what = "struct " + std::string(T::json_name);
-  if (in.is_object()) return read_fields_from_object(in, out);
-  if (in.is_array()) return read_fields_from_array(elements_of(in), out, what);
-  return fail(invalid_type(describe(in), what));
+  T fresh{};
+  Status status;
+  if (in.is_object()) {
+    status = read_fields_from_object(in, fresh);
+  } else if (in.is_array()) {
+    status = read_fields_from_array(elements_of(in), fresh, what);
+  } else {
+    return fail(invalid_type(describe(in), what));
+  }
+  if (status) out = std::move(fresh);
+  return status;
 }
 
 // ---- enumerations ----

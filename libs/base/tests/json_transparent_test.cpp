@@ -86,5 +86,32 @@ TEST(JsonTransparent, NumberWalkNamesTheField) {
   EXPECT_EQ(found, "share");
 }
 
+// A nested record read from JSON starts from its own defaults, not from the
+// value its owner initialised the member to.
+struct Named {
+  std::string name;
+  std::uint16_t size = 12;
+  bool operator==(const Named&) const = default;
+  static constexpr std::string_view json_name = "Named";
+  static constexpr auto fields() {
+    return std::tuple{with_default("name", &Named::name), with_default("size", &Named::size)};
+  }
+};
+
+struct Owner {
+  Named basic{"Basic Paragraph", 30};
+  static constexpr std::string_view json_name = "Owner";
+  static constexpr auto fields() { return std::tuple{required("basic", &Owner::basic)}; }
+};
+
+TEST(JsonNestedDefaults, AbsentFieldsTakeTheNestedRecordsOwnDefaults) {
+  const auto from_object = read<Owner>(nlohmann::json::parse(R"({"basic":{"size":9}})"));
+  ASSERT_TRUE(from_object);
+  EXPECT_EQ(from_object->basic, (Named{"", 9}));
+  const auto from_array = read<Owner>(nlohmann::json::parse(R"({"basic":[]})"));
+  ASSERT_TRUE(from_array);
+  EXPECT_EQ(from_array->basic, (Named{"", 12}));
+}
+
 }  // namespace
 }  // namespace marblewick_base::json

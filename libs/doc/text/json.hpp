@@ -19,6 +19,7 @@
 #include "libs/base/function_ref.hpp"
 #include "libs/doc/text/char_style.hpp"
 #include "libs/doc/text/paragraph_style.hpp"
+#include "libs/doc/text/shape.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -43,7 +44,9 @@ concept JsonForm = std::same_as<T, CharStyle> || std::same_as<T, FontFeature> ||
                    std::same_as<T, FontVariation> || std::same_as<T, Kerning> ||
                    std::same_as<T, Caps> || std::same_as<T, FontBaseline> ||
                    std::same_as<T, ParagraphStyle> || std::same_as<T, TextAlign> ||
-                   std::same_as<T, TextDirection>;
+                   std::same_as<T, TextDirection> || std::same_as<T, TextWarp> ||
+                   std::same_as<T, std::optional<TextWarp>> || std::same_as<T, Orientation> ||
+                   std::same_as<T, AntiAlias>;
 
 // A number as a record holds it (the same type as the base layer's walker
 // hands over).
