@@ -1,0 +1,140 @@
+#pragma once
+// What two colour modes need beyond the mode itself: the colour table of an
+// indexed-colour document and the inks of a duotone document, with how the
+// inks print a grey tone. The document holds each as an optional field.
+
+#include <array>
+#include <concepts>
+#include <cstdint>
+#include <expected>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <variant>
+#include <vector>
+
+#include "libs/base/function_ref.hpp"
+#include "libs/base/json/fields.hpp"
+#include "libs/doc/adjust/curve_point.hpp"
+
+namespace marblewick_base::json {
+class TextWriter;
+enum class Layout;
+}  // namespace marblewick_base::json
+
+namespace marblewick_doc::mode {
+
+// Red, green and blue, 0 to 255.
+using TableRgb = std::array<std::uint8_t, 3>;
+
+struct ColorTable {
+  std::vector<TableRgb> colors;  // index 0 first
+  // The entry shown as transparent; none: no entry is. Not checked
+  // against the length of `colors`.
+  std::optional<std::uint8_t> transparent;
+
+  bool operator==(const ColorTable&) const = default;
+
+  static constexpr std::string_view json_name = "ColorTable";
+  static constexpr auto fields() {
+    namespace json = marblewick_base::json;
+    return std::tuple{
+        json::required("colors", &ColorTable::colors),
+        json::optional("transparent", &ColorTable::transparent),
+    };
+  }
+};
+
+struct DuotoneInk {
+  std::string name;
+  std::array<float, 3> color{};  // red, green, blue, 0 to 1
+  // Ink amount (input) to printed density (output), points in ascending
+  // order of input; an empty curve prints the amount as it is.
+  std::vector<adjust::CurvePoint> curve;
+
+  bool operator==(const DuotoneInk&) const = default;
+
+  // The density this ink prints at `amount` (0 none, 1 full ink): the curve
+  // read at the amount clamped to 0..1, clamped to 0..1 in turn. A NaN
+  // amount reads as 0, and a NaN reading as density 0.
+  float density(float amount) const;
+
+  static constexpr std::string_view json_name = "DuotoneInk";
+  static constexpr auto fields() {
+    namespace json = marblewick_base::json;
+    return std::tuple{
+        json::required("name", &DuotoneInk::name),
+        json::required("color", &DuotoneInk::color),
+        json::required("curve", &DuotoneInk::curve),
+    };
+  }
+};
+
+struct Duotone {
+  // First ink first: one for monotone up to four for quadtone, as the mode
+  // commands make them; the record sets no limit.
+  std::vector<DuotoneInk> inks;
+  // The duotone block of the PSD file this came from, kept for PSD export.
+  // A few hundred bytes, so it is copied with the record rather than shared.
+  std::optional<std::vector<std::uint8_t>> psd_raw;
+
+  bool operator==(const Duotone&) const = default;
+
+  // The screen colour (red, green, blue, 0 to 1) of the document's grey
+  // `tone` (0 black, 1 white): white, multiplied ink by ink by the ink's
+  // colour in proportion to its density at the ink amount 1 - tone. Without
+  // inks every tone is white. A NaN tone counts as black.
+  std::array<float, 3> render(float tone) const;
+
+  static constexpr std::string_view json_name = "Duotone";
+  static constexpr auto fields() {
+    namespace json = marblewick_base::json;
+    return std::tuple{
+        json::required("inks", &Duotone::inks),
+        json::optional("psd_raw", &Duotone::psd_raw),
+    };
+  }
+};
+
+// ---- JSON entry points ----
+//
+// Through the base record layer:
+//
+//   deserialize<T>(node)        reads from one node of a value tree; the
+//                               error is the text of the first failure.
+//   serialize(value)            the value tree: keys in byte order.
+//   serialize(writer, value)    streams text in field order.
+//   to_text(value, layout)      the text writer into a string.
+//   walk_numbers(value, visit)  every number in written order with its key
+//                               path ("inks[0].curve[2].output"), for the
+//                               native manifest's finite check.
+
+template <typename T>
+concept JsonForm =
+    std::same_as<T, ColorTable> || std::same_as<T, Duotone> || std::same_as<T, DuotoneInk>;
+
+// A number as a record holds it (the base layer's walker hands over the same).
+using Number = std::variant<float, double, std::int64_t, std::uint64_t>;
+// Returns a text to stop the walk with, or nothing to go on.
+using NumberVisit = marblewick_base::FunctionRef<std::optional<std::string>(std::string_view path,
+                                                                            const Number& number)>;
+
+template <JsonForm T>
+std::expected<T, std::string> deserialize(const nlohmann::json& node);
+
+template <JsonForm T>
+nlohmann::json serialize(const T& value);
+
+template <JsonForm T>
+void serialize(marblewick_base::json::TextWriter& writer, const T& value);
+
+template <JsonForm T>
+std::string to_text(const T& value, marblewick_base::json::Layout layout);
+
+// The first text `visit` returned, or nothing when it never stopped.
+template <JsonForm T>
+std::optional<std::string> walk_numbers(const T& value, NumberVisit visit);
+
+}  // namespace marblewick_doc::mode
