@@ -1,0 +1,40 @@
+#pragma once
+// The error of every fallible (try_) pixel-storage operation: surfaces,
+// tiles, region buffers and read-outs. A value returned in std::expected;
+// the plain forms treat the same failures as fatal.
+
+#include <cstdint>
+#include <string>
+
+namespace marblewick_raster {
+
+class AllocationError {
+ public:
+  enum class Kind : std::uint8_t { TooLarge, ScratchUnavailable, OutOfMemory };
+
+  // A size or cell count beyond what the operation may ask for.
+  static AllocationError too_large() { return {Kind::TooLarge, 0}; }
+  // The scratch manager refused or failed to create a block.
+  static AllocationError scratch_unavailable() { return {Kind::ScratchUnavailable, 0}; }
+  // An allocation of `bytes` (the size of the failed request) failed.
+  static AllocationError out_of_memory(std::uint64_t bytes) { return {Kind::OutOfMemory, bytes}; }
+
+  Kind kind() const { return kind_; }
+  // The request size of OutOfMemory (0 otherwise).
+  std::uint64_t bytes() const { return bytes_; }
+
+  // "requested surface allocation is too large",
+  // "scratch storage is unavailable; free space or choose another disk",
+  // "not enough memory to allocate {bytes} bytes".
+  std::string message() const;
+
+  friend bool operator==(const AllocationError&, const AllocationError&) = default;
+
+ private:
+  AllocationError(Kind kind, std::uint64_t bytes) : kind_(kind), bytes_(bytes) {}
+
+  Kind kind_;
+  std::uint64_t bytes_;
+};
+
+}  // namespace marblewick_raster
