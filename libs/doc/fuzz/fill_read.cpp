@@ -1,0 +1,79 @@
+// Reading a fill (and generator parameters on their own) from arbitrary
+// text: a record or an error, never a crash; a fill with only finite numbers
+// comes back equal through both text layouts and the value tree, and
+// re-expressing it in any colour mode keeps its variant. The text also
+// serves as a pattern name for display_name and find.
+
+#include "libs/base/json/parse.hpp"
+#include "libs/base/json/write.hpp"
+#include "libs/doc/fill.hpp"
+#include "libs/doc/pattern.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using marblewick_base::json::Layout;
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+bool finite(const marblewick_doc::FillNumber& n) {
+  if (const float* f = std::get_if<float>(&n)) return std::isfinite(*f);
+  if (const double* d = std::get_if<double>(&n)) return std::isfinite(*d);
+  return true;
+}
+
+void exercise_fill(const nlohmann::json& tree) {
+  namespace doc = marblewick_doc;
+  const auto fill = doc::deserialize<doc::Fill>(tree);
+  if (!fill) return;
+  for (int mode = 0; mode < 8; ++mode) {
+    const doc::Fill converted = fill->in_mode(static_cast<marblewick_color::ColorMode>(mode));
+    check(converted.value.index() == fill->value.index());
+  }
+  const bool all_finite = !doc::walk_numbers(*fill, [](std::string_view, const doc::FillNumber& n) {
+                             return finite(n) ? std::nullopt : std::optional<std::string>("non-finite");
+                           }).has_value();
+  if (!all_finite) return;
+  for (const Layout layout : {Layout::Compact, Layout::Pretty}) {
+    const auto again = marblewick_base::json::parse(doc::to_text(*fill, layout));
+    check(again.has_value());
+    const auto back = doc::deserialize<doc::Fill>(*again);
+    check(back && *back == *fill);
+  }
+  const auto back = doc::deserialize<doc::Fill>(doc::serialize(*fill));
+  check(back && *back == *fill);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  namespace pattern = marblewick_doc::pattern;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+  const std::string_view shown = pattern::display_name(text);
+  check(shown.data() >= text.data() && shown.data() + shown.size() <= text.data() + text.size());
+  if (size <= 64) {
+    std::vector<pattern::Pattern> list;
+    list.push_back(pattern::Pattern{"", std::string(text), 0, 0,
+                                    marblewick_raster::Surface::new_(marblewick_color::PixelFormat{})});
+    check(text.empty() || pattern::find(list, "", text) == &list[0]);
+  }
+
+  const auto tree = marblewick_base::json::parse(text);
+  if (!tree) return 0;
+  exercise_fill(*tree);
+  (void)zelvo_generators::Parameters::deserialize(*tree);
+  return 0;
+}
