@@ -101,5 +101,6 @@ std::optional<std::string> walk_numbers(const T& value, NumberVisit visit) {
 MW_MODE_JSON_ENTRY_POINTS(ColorTable);
 MW_MODE_JSON_ENTRY_POINTS(Duotone);
 MW_MODE_JSON_ENTRY_POINTS(DuotoneInk);
+MW_MODE_JSON_ENTRY_POINTS(StackMode);
 
 }  // namespace marblewick_doc::mode

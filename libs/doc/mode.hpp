@@ -2,6 +2,8 @@
 // What two colour modes need beyond the mode itself: the colour table of an
 // indexed-colour document and the inks of a duotone document, with how the
 // inks print a grey tone. The document holds each as an optional field.
+// The image-stack mode of smart objects (mode/stack_mode.hpp) shares this
+// module's JSON entry points.
 
 #include <array>
 #include <concepts>
@@ -18,6 +20,7 @@
 #include "libs/base/function_ref.hpp"
 #include "libs/base/json/fields.hpp"
 #include "libs/doc/adjust/curve_point.hpp"
+#include "libs/doc/mode/stack_mode.hpp"
 
 namespace marblewick_base::json {
 class TextWriter;
@@ -112,8 +115,8 @@ struct Duotone {
 //                               native manifest's finite check.
 
 template <typename T>
-concept JsonForm =
-    std::same_as<T, ColorTable> || std::same_as<T, Duotone> || std::same_as<T, DuotoneInk>;
+concept JsonForm = std::same_as<T, ColorTable> || std::same_as<T, Duotone> ||
+                   std::same_as<T, DuotoneInk> || std::same_as<T, StackMode>;
 
 // A number as a record holds it (the base layer's walker hands over the same).
 using Number = std::variant<float, double, std::int64_t, std::uint64_t>;

@@ -19,6 +19,7 @@
 #include "libs/base/function_ref.hpp"
 #include "libs/doc/text/char_style.hpp"
 #include "libs/doc/text/paragraph_style.hpp"
+#include "libs/doc/text/runs.hpp"
 #include "libs/doc/text/shape.hpp"
 
 #include <nlohmann/json_fwd.hpp>
@@ -30,6 +31,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace marblewick_base::json {
 class TextWriter;
@@ -46,7 +48,9 @@ concept JsonForm = std::same_as<T, CharStyle> || std::same_as<T, FontFeature> ||
                    std::same_as<T, ParagraphStyle> || std::same_as<T, TextAlign> ||
                    std::same_as<T, TextDirection> || std::same_as<T, TextWarp> ||
                    std::same_as<T, std::optional<TextWarp>> || std::same_as<T, Orientation> ||
-                   std::same_as<T, AntiAlias>;
+                   std::same_as<T, AntiAlias> || std::same_as<T, TextRun> ||
+                   std::same_as<T, ParagraphRun> || std::same_as<T, std::vector<TextRun>> ||
+                   std::same_as<T, std::vector<ParagraphRun>>;
 
 // A number as a record holds it (the same type as the base layer's walker
 // hands over).
@@ -77,6 +81,13 @@ std::optional<std::string> walk_numbers(const T& value, NumberVisit visit);
 // elements in sequence") where deserialize says "expected fewer elements in
 // array". A wrong element is still reported before the length.
 std::expected<ParagraphStyle, std::string> deserialize_paragraph_style_in_manifest(
+    const nlohmann::json& node);
+
+// Paragraph runs as the native manifest reads them: as deserialize, except
+// that each run's style is read by deserialize_paragraph_style_in_manifest.
+std::expected<ParagraphRun, std::string> deserialize_paragraph_run_in_manifest(
+    const nlohmann::json& node);
+std::expected<std::vector<ParagraphRun>, std::string> deserialize_paragraph_runs_in_manifest(
     const nlohmann::json& node);
 
 }  // namespace marblewick_doc::text
