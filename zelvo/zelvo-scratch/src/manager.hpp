@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "zelvo/zelvo-scratch/src/admission.hpp"
 #include "zelvo/zelvo-scratch/src/config.hpp"
 #include "zelvo/zelvo-scratch/src/error.hpp"
 #include "zelvo/zelvo-scratch/src/usage.hpp"
@@ -166,6 +167,17 @@ class Manager {
   // The current disks, in configuration order.
   std::vector<std::shared_ptr<files::Disk>> current_disks() const;
 
+  // What can still be admitted: per volume of the current disks the bytes
+  // that may still go there, and the memory left under the effective limit.
+  // None while unconfigured.
+  std::optional<Admission> admission() const;
+
+  // Memory ceiling requests (MemoryCeiling guards), keyed by a token from
+  // the use clock. The ceiling is the smallest recorded value, the largest
+  // value when none is left; each change wakes the worker.
+  void add_ceiling_request(std::uint64_t token, std::uint64_t bytes);
+  void remove_ceiling_request(std::uint64_t token);
+
   // ---- Hooks of the configuration layer ----
 
   // Serialises maintenance; the configuration layer installs under it.
@@ -226,6 +238,9 @@ class Manager {
 
   std::mutex error_lock_;
   std::optional<std::string> last_error_;
+
+  std::mutex ceiling_lock_;
+  std::map<std::uint64_t, std::uint64_t> ceiling_requests_;
 
   std::mutex maintenance_lock_;
 
