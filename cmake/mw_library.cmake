@@ -1,9 +1,12 @@
 # mw_library(<name> [TARGET <target>] [DEPS ...] [PRIVATE_DEPS ...]
-#            [TEST_DEPS ...] [BENCH_DEPS ...] [EXCLUDE <regex>...])
+#            [TEST_DEPS ...] [BENCH_DEPS ...] [EXCLUDE <regex>...]
+#            [EXTRA_SOURCES <file>...])
 #
 # Declares the library in the current folder. Its sources are the .cpp files
 # of the folder and of its subfolders, except tests/, bench/, fuzz/, tools/ and
-# testdata/. Beside them:
+# testdata/, plus EXTRA_SOURCES: files kept elsewhere but built into this
+# library, such as a feature library's integrations/ file (paths relative to
+# the current folder or absolute). Beside them:
 #   tests/*.cpp  -> one GoogleTest binary <target>_tests, tests discovered at
 #                   test time (the build never runs a test binary)
 #   bench/*.cpp  -> one Google Benchmark binary <target>_bench
@@ -16,7 +19,7 @@
 set(MW_WARNINGS -Wall -Wextra)
 
 function(mw_library name)
-  cmake_parse_arguments(A "" "TARGET" "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(A "" "TARGET" "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS;EXCLUDE;EXTRA_SOURCES" ${ARGN})
   if(A_TARGET)
     set(target ${A_TARGET})
   else()
@@ -29,6 +32,7 @@ function(mw_library name)
   foreach(pattern IN LISTS A_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${pattern}")
   endforeach()
+  list(APPEND sources ${A_EXTRA_SOURCES})
 
   if(sources)
     add_library(${target} STATIC ${sources})

@@ -98,10 +98,105 @@ class Surface {
   std::expected<std::vector<TilePair>, AllocationError> try_take_tiles(
       const marblewick_geom::Rect& rect);
 
+  // ---- Translation (surface_translate.cpp) ----------------------------------
+  // A new surface, of this format and default pixel, whose pixel (x, y) is
+  // this surface's pixel (x - dx, y - dy) where that lies inside `clip`, and
+  // the default pixel elsewhere; this surface is unchanged. Pass
+  // content_bounds() as the clip so exactly the content moves. Offsets and
+  // cells saturate at the 32-bit limits: content pushed off the plane is
+  // dropped.
+  //   - dx and dy both multiples of 256 (zero included): every stored tile
+  //     whose cell meets the clip is shared at its moved cell, unread and
+  //     whole (its pixels outside the clip move with it);
+  //   - otherwise the touched cells are rebuilt in parallel, and built tiles
+  //     equal to the default pixel are left out. Interior cells over source
+  //     tiles of one uniform colour share one of those tiles, and cells over
+  //     the same combination of source tiles share one built tile.
+  // Memory exhaustion is fatal; scratch failures go to zelvo_scratch::fail
+  // and unwind through the pool to the caller.
+  Surface translated(std::int32_t dx, std::int32_t dy, const marblewick_geom::Rect& clip) const;
+  // ---- end of translation -------------------------------------------------
+
   // Structural: equal formats and default pixels, the same positions, and at
   // each the same tile or tiles with equal bytes. A stored tile of default
   // pixels makes a surface unequal to the same surface without it.
   friend bool operator==(const Surface& a, const Surface& b);
+
+  // ==== Format conversion (surface_convert.cpp) ================================
+
+  // This surface's pixels in `format`, in new tiles; this surface is only
+  // read. Runs on the calling thread (Cmyk pixels use its active CMYK
+  // space). A tile stored at several positions converts once and the result
+  // shares its copy at the same positions; no tile is shared with the
+  // source, and nothing is pruned. Memory exhaustion is fatal.
+  Surface convert(const marblewick_color::PixelFormat& format) const;
+  // The same; a tile or buffer that cannot be made gives its AllocationError
+  // and the partial result is dropped.
+  std::expected<Surface, AllocationError> try_convert(
+      const marblewick_color::PixelFormat& format) const;
+
+  // ==== Region access (surface_region.cpp) ======================================
+  //
+  // Region data: floats covering a rectangle row by row, top row first, each
+  // pixel format().samples() floats (colour channels, then alpha); the pixel
+  // (x, y) starts at samples x ((y - y0) x width + (x - x0)). Reading gives
+  // U8 as byte / 255, U16 as value / 65535 and F32 as stored (nothing
+  // clamped or converted); cells without a stored tile read as the default
+  // pixel. Writing encodes as encode_samples does (U8 and U16 clamped and
+  // rounded half up, NaN 0; F32 unchanged) and creates or un-shares the
+  // touched tiles; prune() afterwards drops tiles left equal to the default.
+
+  // Decodes the first min(out.size(), samples) samples of pixel (x, y).
+  void read_pixel(std::int32_t x, std::int32_t y, std::span<float> out) const;
+  // Encodes the first min(values.size(), samples) samples into pixel (x, y);
+  // its other samples keep their bytes.
+  void write_pixel(std::int32_t x, std::int32_t y, std::span<const float> values);
+
+  // w x h x samples floats. A rectangle too large for one buffer is a broken
+  // contract (read it in bands); memory exhaustion is fatal.
+  std::vector<float> read_region(const marblewick_geom::Rect& rect) const;
+  // The same; TooLarge for a sample count that overflows or reaches 2^62,
+  // OutOfMemory (count x 4 bytes) when the buffer cannot be had.
+  std::expected<std::vector<float>, AllocationError> try_read_region(
+      const marblewick_geom::Rect& rect) const;
+  // read_region into `out`, which is cleared, zero-filled to the length and
+  // reuses its storage.
+  void read_region_into(const marblewick_geom::Rect& rect, std::vector<float>& out) const;
+  // The readers' core, for loops that reuse one buffer. Hazard: when the
+  // default pixel is all zero bytes, cells without a stored tile are not
+  // written at all, so `out` must come in zero-filled. A row segment that
+  // does not fit entirely in `out` is skipped.
+  void read_samples_into(const marblewick_geom::Rect& rect, std::span<float> out) const;
+
+  // `data` must hold exactly w x h x samples floats; another length panics
+  // ("region data length mismatch") before any tile changes. Every touched
+  // cell gets a tile, even when the values equal the default pixel.
+  void write_region(const marblewick_geom::Rect& rect, std::span<const float> data);
+  // The same; TooLarge for a length that differs (or overflows), else the
+  // tile error. On any error the surface is left as it was: every tile is
+  // made ready before the first pixel is written.
+  std::expected<void, AllocationError> try_write_region(const marblewick_geom::Rect& rect,
+                                                        std::span<const float> data);
+  // write_region with the touched tiles written on the shared pool, one
+  // tile per task; the same result.
+  void write_region_par(const marblewick_geom::Rect& rect, std::span<const float> data);
+
+  // Fills `rect` with the first samples() floats of `samples` (fewer is a
+  // broken contract). Fully covered cells all get one shared solid tile.
+  void fill_rect(const marblewick_geom::Rect& rect, std::span<const float> samples);
+
+  // The smallest rectangle holding every pixel whose bytes differ from the
+  // default pixel's; (0, 0, 0, 0) when there is none. Reads the outer ring
+  // of tiles first and skips tiles already inside the bounds found.
+  marblewick_geom::Rect content_bounds() const;
+  // The union of the cells of all stored tiles, default-only tiles included;
+  // (0, 0, 0, 0) without tiles. Reads no pixel.
+  marblewick_geom::Rect tile_bounds() const;
+  // Whether a cell `rect` touches holds a stored tile; false for an empty
+  // rectangle. Reads no pixel.
+  bool has_tiles_in(const marblewick_geom::Rect& rect) const;
+  // Removes the stored tiles whose every pixel equals the default pixel.
+  void prune();
 
  private:
   Surface(const marblewick_color::PixelFormat& format, std::vector<std::uint8_t> default_bytes)
