@@ -1,7 +1,8 @@
 // Bulk pixel conversion: quantisation, extra samples and strides, whole-pixel
 // counts, the contract panics, the pool split (16383 vs 16384 pixels and
 // larger buffers against pixel-by-pixel conversion), every 8-bit path
-// against per-colour evaluation, 16-bit and float routes, and 8-bit
+// against per-colour evaluation, the table paths of the built-in RGB / CMYK
+// pairs against a plain scalar reference, 16-bit and float routes, and 8-bit
 // matrix/shaper results against lcms2 on installed profiles (within one code).
 
 #include "libs/cms/transform.hpp"
@@ -24,7 +25,9 @@
 #include <vector>
 
 #include "libs/base/panic.hpp"
+#include "libs/cms/builtin.hpp"
 #include "libs/cms/tests/memory_profiles.hpp"
+#include "libs/cms/transform/eval.hpp"
 
 namespace marblewick_cms::transform {
 namespace {
@@ -651,6 +654,148 @@ TEST(BulkPaths, FourInputTableOnAGridPlaneAndAtTheTop) {
     EXPECT_EQ(dst[c], quantise8(table.data()[c]));
     EXPECT_EQ(dst[3 + c], quantise8(table.data()[top + c]));
     EXPECT_EQ(dst[6 + c], quantise8(table.data()[mixed + c]));
+  }
+}
+
+// The segment index of the curve lookups takes the floor without calling
+// floor: every position near the integers it distinguishes, and the values a
+// lookup can meet (NaN, infinities, negatives, far beyond the table), give
+// what the floor gives.
+TEST(BulkPaths, SegmentIndexIsTheClampedFloor) {
+  const auto by_floor = [](float f, std::size_t last) -> std::size_t {
+    const float floor_f = std::floor(f);
+    if (!(floor_f > 0.0f)) return 0;
+    if (!(floor_f < static_cast<float>(last))) return last;
+    return static_cast<std::size_t>(floor_f);
+  };
+  std::vector<float> positions{kNaN, kInf, -kInf, -0.0f, 0.0f, -1e30f, 1e30f, -0.5f, 0.25f};
+  for (int k = -2; k <= 4100; ++k) {
+    const float v = static_cast<float>(k);
+    positions.insert(positions.end(), {v, std::nextafter(v, -kInf), std::nextafter(v, kInf),
+                                       v + 0.5f});
+  }
+  for (const std::size_t last : {kInputCurveSize - 2, kOutputCurveSize - 2}) {
+    for (const float f : positions) {
+      ASSERT_EQ(segment_index(f, last), by_floor(f, last)) << f << " last " << last;
+    }
+  }
+}
+
+// ---- Table paths against a plain scalar reference -----------------------------------
+
+// The three- and four-input table paths written out one pixel at a time: cell
+// tables, Clut::tetra_pub, the blend along the first input, Transform::finish,
+// the 8-bit rule.
+Bytes table_path_reference(const Transform& t, const Bytes& src, std::size_t ss, Bytes dst,
+                           std::size_t ds, bool copy_extra) {
+  const auto& table = std::get<Core::Clut>(t.core.value).clut;
+  const auto& strides = table.strides();
+  const std::size_t inputs = table.inputs(), in = t.in_channels, out = t.out_channels;
+  const std::size_t extra = copy_extra ? std::min(ds - out, ss - in) : 0;
+  const std::size_t n = std::min(src.size() / ss, dst.size() / ds);
+  for (std::size_t p = 0; p < n; ++p) {
+    const std::uint8_t* s = src.data() + p * ss;
+    std::uint8_t* d = dst.data() + p * ds;
+    std::array<CellEntry, 4> e{};
+    std::uint32_t base = 0;
+    for (std::size_t k = 0; k < inputs; ++k) {
+      e[k] = t.cell_tables_u8[k][s[k]];
+      base += e[k].offset;
+    }
+    std::array<float, 15> lower{}, upper{};
+    std::array<float, 16> b{}, y{};
+    if (inputs == 3) {
+      table.tetra_pub(base, {strides[0], strides[1], strides[2]},
+                      {e[0].fraction, e[1].fraction, e[2].fraction}, lower);
+    } else {
+      const std::array<std::size_t, 3> steps{strides[1], strides[2], strides[3]};
+      const std::array<float, 3> fractions{e[1].fraction, e[2].fraction, e[3].fraction};
+      table.tetra_pub(base, steps, fractions, lower);
+      if (e[0].fraction > 0.0f) {
+        table.tetra_pub(base + strides[0], steps, fractions, upper);
+        for (std::size_t o = 0; o < table.outputs(); ++o) {
+          lower[o] = (upper[o] - lower[o]) * e[0].fraction + lower[o];
+        }
+      }
+    }
+    std::copy(lower.begin(), lower.end(), b.begin());
+    t.finish(b, std::span<float>(y).first(out));
+    for (std::size_t c = 0; c < out; ++c) d[c] = quantise8(y[c]);
+    for (std::size_t j = 0; j < extra; ++j) d[out + j] = s[in + j];
+  }
+  return dst;
+}
+
+// Every built-in RGB (and Lab) profile to the coated CMYK and back, both
+// directions of each pair for two intents, over a large random buffer (on the
+// pool) seeded with greys, single-channel ramps, pure colours and cell edges
+// (equal fractions decide the tetrahedron's tie-breaks), with and without
+// extra samples. The bulk table paths must give the reference's bytes exactly,
+// and those bytes equal per-colour evaluation of b / 255.
+TEST(BulkPaths, BuiltinTablePathsMatchTheScalarReference) {
+  using builtin::Builtin;
+  const Profile& cmyk = Builtin::profile(Builtin::CoatedCmyk);
+  const Builtin others[] = {Builtin::Srgb,          Builtin::DisplayP3, Builtin::AdobeRgbCompat,
+                            Builtin::ProZovovCompat, Builtin::LinearSrgb, Builtin::AcesCg,
+                            Builtin::Rec2020,       Builtin::LabD50};
+  const std::size_t pixels = 40000;
+  for (const Builtin other : others) {
+    const Profile& rgb = Builtin::profile(other);
+    for (const Intent intent : {Intent::Perceptual, Intent::RelativeColorimetric}) {
+      for (const bool to_cmyk : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "builtin " << int{other.number()} << " intent "
+                                        << int{intent.number()} << (to_cmyk ? " to" : " from")
+                                        << " CMYK");
+        const Transform t = (to_cmyk ? Transform::with_options(rgb, cmyk, {intent, false, true})
+                                     : Transform::with_options(cmyk, rgb, {intent, false, true}))
+                                .value();
+        ASSERT_EQ(t.core.kind(), Core::Kind::Clut);
+        const std::size_t in = t.in_channels, out = t.out_channels;
+        ASSERT_EQ(std::get<Core::Clut>(t.core.value).clut.inputs(), in);
+        for (const bool extra : {false, true}) {
+          const std::size_t ss = in + (extra ? 1 : 0), ds = out + (extra ? 1 : 0);
+          Bytes src = random_bytes(pixels * ss, 61 + other.number());
+          const std::uint8_t edges[] = {0, 1, 8, 16, 127, 128, 239, 254, 255};
+          std::size_t p = 0;
+          for (std::size_t v = 0; v < 256; ++v, ++p) {  // greys
+            for (std::size_t c = 0; c < in; ++c) src[p * ss + c] = static_cast<std::uint8_t>(v);
+          }
+          for (std::size_t c = 0; c < in; ++c) {  // one channel at a time
+            for (std::size_t v = 0; v < 256; ++v, ++p) {
+              for (std::size_t k = 0; k < in; ++k) {
+                src[p * ss + k] = static_cast<std::uint8_t>(k == c ? v : 0);
+              }
+            }
+          }
+          for (const std::uint8_t a : edges) {  // every mix of cell edges
+            for (const std::uint8_t b : edges) {
+              for (const std::uint8_t c : edges) {
+                for (const std::uint8_t d : edges) {
+                  const std::uint8_t mix[4] = {a, b, c, d};
+                  for (std::size_t k = 0; k < in; ++k) src[p * ss + k] = mix[k];
+                  ++p;
+                }
+              }
+            }
+          }
+          ASSERT_LT(p, pixels);
+          const Bytes dst(pixels * ds, 0x5A);
+          const Bytes expected = table_path_reference(t, src, ss, dst, ds, extra);
+          Bytes got = dst;
+          t.convert_u8(src, ss, got, ds, extra);
+          ASSERT_EQ(got, expected) << "extra " << extra;
+          // Per-colour evaluation agrees (a sample of the buffer).
+          for (std::size_t q = 0; q < pixels; q += 7) {
+            std::array<float, 16> x{};
+            for (std::size_t c = 0; c < in; ++c) x[c] = src[q * ss + c] / 255.0f;
+            const auto y = eval(t, x);
+            for (std::size_t c = 0; c < out; ++c) {
+              ASSERT_EQ(expected[q * ds + c], quantise8(y[c])) << "pixel " << q;
+            }
+          }
+        }
+      }
+    }
   }
 }
 

@@ -24,12 +24,14 @@ using Scratch = std::array<float, kMaxChannels>;
 inline float clamp_unit(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 // Index of the interpolation segment that starts at or below f, in 0 ... last;
-// NaN and negatives give 0.
+// NaN and negatives give 0. The floor of f without calling floor (a library
+// call without SSE4.1): for an integer `last` (exact in f32), floor(f) > 0 is
+// f >= 1 and floor(f) < last is f < last, and between the two truncation is
+// the floor.
 inline std::size_t segment_index(float f, std::size_t last) {
-  const float floor_f = std::floor(f);
-  if (!(floor_f > 0.0f)) return 0;
-  if (!(floor_f < static_cast<float>(last))) return last;
-  return static_cast<std::size_t>(floor_f);
+  if (!(f >= 1.0f)) return 0;
+  if (!(f < static_cast<float>(last))) return last;
+  return static_cast<std::size_t>(f);
 }
 
 // One input curve of the matrix/shaper form at x. Not clamped: below 0 the
