@@ -84,4 +84,14 @@ template <NonBoolIntegral To, NonBoolIntegral From>
   return static_cast<To>(from);
 }
 
+// Byte and count figures stop at the largest value instead of wrapping.
+[[nodiscard]] constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept {
+  const std::uint64_t sum = a + b;
+  return sum < a ? std::numeric_limits<std::uint64_t>::max() : sum;
+}
+
+[[nodiscard]] constexpr std::uint64_t saturating_sub(std::uint64_t a, std::uint64_t b) noexcept {
+  return a > b ? a - b : 0;
+}
+
 }  // namespace marblewick_base

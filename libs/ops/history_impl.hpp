@@ -263,7 +263,7 @@ std::size_t History<Doc>::trim_by_bytes(const Doc& current, std::span<const DocP
     (void)tile_bytes(current, seen);
     std::uint64_t held_by_others = 0;
     for (const DocPtr& other : others) {
-      held_by_others = add_saturating(held_by_others, tile_bytes(*other, seen));
+      held_by_others = saturating_add(held_by_others, tile_bytes(*other, seen));
     }
     allowance = max_bytes > held_by_others ? max_bytes - held_by_others : 0;
   }
@@ -276,12 +276,12 @@ std::size_t History<Doc>::trim_by_bytes(const Doc& current, std::span<const DocP
   const auto is_source = [&](const State& s) { return lists.source && s.id == *lists.source; };
   IdentitySet seen;
   std::uint64_t sum = tile_bytes(current, seen);
-  for (const DocPtr& other : others) sum = add_saturating(sum, tile_bytes(*other, seen));
+  for (const DocPtr& other : others) sum = saturating_add(sum, tile_bytes(*other, seen));
   for (auto it = lists.redo.rbegin(); it != lists.redo.rend(); ++it) {
-    sum = add_saturating(sum, tile_bytes(*it->document, seen));
+    sum = saturating_add(sum, tile_bytes(*it->document, seen));
   }
   for (const State& s : lists.undo) {
-    if (is_source(s)) sum = add_saturating(sum, tile_bytes(*s.document, seen));
+    if (is_source(s)) sum = saturating_add(sum, tile_bytes(*s.document, seen));
   }
 
   // Newest first, the undo states that still fit; the first one walked
@@ -291,7 +291,7 @@ std::size_t History<Doc>::trim_by_bytes(const Doc& current, std::span<const DocP
   for (std::size_t i = lists.undo.size(); i-- > 0;) {
     const State& s = lists.undo[i];
     if (is_source(s)) continue;
-    sum = add_saturating(sum, tile_bytes(*s.document, seen));
+    sum = saturating_add(sum, tile_bytes(*s.document, seen));
     if (!first && sum > max_bytes) {
       keep_from = i + 1;
       break;
@@ -392,8 +392,8 @@ std::uint64_t History<Doc>::pixel_bytes(const Doc& current) const {
   if (tiles) return saturate_u64(tiles->bytes_with(current));
   IdentitySet seen;
   std::uint64_t sum = tile_bytes(current, seen);
-  for (const State& s : undo_in_use()) sum = add_saturating(sum, tile_bytes(*s.document, seen));
-  for (const State& s : redo_in_use()) sum = add_saturating(sum, tile_bytes(*s.document, seen));
+  for (const State& s : undo_in_use()) sum = saturating_add(sum, tile_bytes(*s.document, seen));
+  for (const State& s : redo_in_use()) sum = saturating_add(sum, tile_bytes(*s.document, seen));
   return sum;
 }
 
@@ -405,7 +405,7 @@ std::uint64_t History<Doc>::extra_bytes(const Doc& current, std::span<const DocP
   for (const State& s : undo_in_use()) (void)tile_bytes(*s.document, seen);
   for (const State& s : redo_in_use()) (void)tile_bytes(*s.document, seen);
   std::uint64_t sum = 0;
-  for (const DocPtr& other : others) sum = add_saturating(sum, tile_bytes(*other, seen));
+  for (const DocPtr& other : others) sum = saturating_add(sum, tile_bytes(*other, seen));
   return sum;
 }
 
@@ -416,8 +416,8 @@ std::uint64_t History<Doc>::unique_bytes_besides(const Doc& current,
   (void)tile_bytes(current, seen);
   for (const DocPtr& other : others) (void)tile_bytes(*other, seen);
   std::uint64_t sum = 0;
-  for (const State& s : undo_in_use()) sum = add_saturating(sum, tile_bytes(*s.document, seen));
-  for (const State& s : redo_in_use()) sum = add_saturating(sum, tile_bytes(*s.document, seen));
+  for (const State& s : undo_in_use()) sum = saturating_add(sum, tile_bytes(*s.document, seen));
+  for (const State& s : redo_in_use()) sum = saturating_add(sum, tile_bytes(*s.document, seen));
   return sum;
 }
 

@@ -9,7 +9,7 @@ std::uint64_t tile_size(const marblewick_raster::SharedTile& tile) {
 std::uint64_t tile_bytes(DocumentSurfaces doc, IdentitySet& seen) {
   std::uint64_t sum = 0;
   doc.for_each_tile([&](const marblewick_raster::SharedTile& tile) {
-    if (seen.insert(tile.serial()).second) sum = add_saturating(sum, tile_size(tile));
+    if (seen.insert(tile.serial()).second) sum = saturating_add(sum, tile_size(tile));
   });
   return sum;
 }

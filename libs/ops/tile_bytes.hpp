@@ -4,6 +4,8 @@
 // shares it and never reused; a tile's size is its scratch block's byte
 // length, whatever its content. Sums saturate at the largest u64.
 
+#include "libs/base/num_cast.hpp"
+
 #include <cstdint>
 #include <limits>
 #include <unordered_set>
@@ -19,10 +21,7 @@ using u128 = unsigned __int128;
 // then pass it to each call that should count a shared tile only once.
 using IdentitySet = std::unordered_set<std::uint64_t>;
 
-constexpr std::uint64_t add_saturating(std::uint64_t a, std::uint64_t b) noexcept {
-  const std::uint64_t sum = a + b;
-  return sum < a ? std::numeric_limits<std::uint64_t>::max() : sum;
-}
+using marblewick_base::saturating_add;
 
 constexpr std::uint64_t saturate_u64(u128 value) noexcept {
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();

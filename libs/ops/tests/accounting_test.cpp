@@ -177,7 +177,7 @@ TEST(OpsAccounting, SumsSaturate) {
   };
   for (const Case c : {Case{1, 2, 3}, Case{kMax - 1, 1, kMax}, Case{kMax, 1, kMax},
                        Case{kMax - 5, 10, kMax}, Case{kMax, kMax, kMax}, Case{0, kMax, kMax}}) {
-    EXPECT_EQ(add_saturating(c.a, c.b), c.sum) << c.a << " + " << c.b;
+    EXPECT_EQ(saturating_add(c.a, c.b), c.sum) << c.a << " + " << c.b;
   }
   EXPECT_EQ(saturate_u64(u128{kMax}), kMax);
   EXPECT_EQ(saturate_u64(u128{kMax} + 1), kMax);

@@ -1,5 +1,7 @@
 #include "zelvo/zelvo-scratch/src/admission.hpp"
 
+#include "libs/base/num_cast.hpp"
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -15,12 +17,9 @@ namespace {
 
 constexpr std::uint64_t kBlockFileHeader = 40;
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t sum;
-  return __builtin_add_overflow(a, b, &sum) ? kNoLimit : sum;
-}
+using marblewick_base::saturating_add;
 
-std::uint64_t saturating_sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
+using marblewick_base::saturating_sub;
 
 }  // namespace
 

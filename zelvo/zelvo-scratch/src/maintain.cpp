@@ -9,6 +9,8 @@
 // (released before writing), then one block lock at a time.
 
 #include <algorithm>
+
+#include "libs/base/num_cast.hpp"
 #include <chrono>
 #include <new>
 #include <tuple>
@@ -26,12 +28,9 @@ namespace {
 
 constexpr std::uint64_t kMaxMargin = 16 * 1024 * 1024;
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t sum;
-  return __builtin_add_overflow(a, b, &sum) ? kNoLimit : sum;
-}
+using marblewick_base::saturating_add;
 
-std::uint64_t saturating_sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
+using marblewick_base::saturating_sub;
 
 std::uint64_t load(const std::atomic<std::uint64_t>& v) { return v.load(std::memory_order_relaxed); }
 

@@ -1,5 +1,7 @@
 #include "zelvo/zelvo-scratch/src/manager.hpp"
 
+#include "libs/base/num_cast.hpp"
+
 #include <algorithm>
 #include <utility>
 
@@ -10,10 +12,7 @@
 namespace zelvo_scratch {
 namespace {
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t sum;
-  return __builtin_add_overflow(a, b, &sum) ? kNoLimit : sum;
-}
+using marblewick_base::saturating_add;
 
 std::uint64_t load(const std::atomic<std::uint64_t>& v) { return v.load(std::memory_order_relaxed); }
 
