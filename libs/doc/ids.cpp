@@ -29,4 +29,17 @@ void raise_next_id(std::uint64_t largest_stored) {
   }
 }
 
+StoredIds admit_stored_ids(std::uint64_t largest_stored) {
+  // How far ahead stored ids may lie before raising would waste too much of
+  // the id space on one file.
+  constexpr std::uint64_t kMaxLead = 10'000'000;
+  const std::uint64_t drawn = next_id();
+  if (largest_stored < drawn) return StoredIds::Kept;
+  if (largest_stored - drawn <= kMaxLead) {
+    raise_next_id(largest_stored);
+    return StoredIds::Raised;
+  }
+  return StoredIds::Renumber;
+}
+
 }  // namespace marblewick_doc

@@ -38,6 +38,18 @@ std::uint64_t next_id();
 // never goes down.
 void raise_next_id(std::uint64_t largest_stored);
 
+// What a loader does with the ids it read.
+enum class StoredIds : std::uint8_t {
+  Kept,      // all behind the counter: they stay in use, nothing raised
+  Raised,    // at most 10,000,000 ahead: the counter moved past them
+  Renumber,  // further ahead: counter left alone; give the document fresh ids
+};
+
+// The loader's rule for `largest_stored`, the largest of a loaded file's
+// document id, layer ids and smart-object contents ids. Draws one id first
+// and compares against it.
+StoredIds admit_stored_ids(std::uint64_t largest_stored);
+
 }  // namespace marblewick_doc
 
 template <>
