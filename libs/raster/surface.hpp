@@ -19,6 +19,7 @@
 // sends scratch failures to zelvo_scratch::fail; its try_ form returns an
 // AllocationError and leaves the surface exactly as it was.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -197,6 +198,57 @@ class Surface {
   bool has_tiles_in(const marblewick_geom::Rect& rect) const;
   // Removes the stored tiles whose every pixel equals the default pixel.
   void prune();
+
+  // ==== Read-outs and interleaved transfer (surface_readout.cpp) ================
+  //
+  // Rectangle read-outs fill w x h destination elements row by row, top row
+  // first: pixel (x, y) is element (y - y0) x w + (x - x0). Cells without a
+  // stored tile read as the default pixel. Tile bytes are leased one row of
+  // one tile at a time (one run in sample_row_strided), never two at once
+  // on one thread, so bands of one surface may be read on several threads
+  // together. The interleaved transfers copy cells on the shared pool once a
+  // rectangle touches four or more; the others run on the caller. Cmyk
+  // converts with the reading thread's active CMYK space. A destination
+  // shorter than w x h is a broken contract that panics before anything is
+  // written.
+
+  // The straight RGBA of pixel (x, y): to_rgba of its read_pixel samples.
+  std::array<float, 4> rgba(std::int32_t x, std::int32_t y) const;
+  // Straight RGBA floats, as to_rgba gives them (not clamped).
+  void read_rgba_into(const marblewick_geom::Rect& rect,
+                      std::span<std::array<float, 4>> out) const;
+  // 8-bit RGBA: each channel clamped to 0..1, x 255, + 0.5, truncated (NaN
+  // 0). An Rgb U8 with-alpha surface gives its stored bytes unconverted.
+  void read_rgba8_into(const marblewick_geom::Rect& rect,
+                       std::span<std::array<std::uint8_t, 4>> out) const;
+
+  // Interleaved bytes: the stored pixel bytes of this format (pixel_bytes()
+  // per pixel, native byte order), pixel after pixel in read-out order.
+  // P x w x h bytes; a size beyond one buffer or exhausted memory is fatal.
+  std::vector<std::uint8_t> to_interleaved(const marblewick_geom::Rect& rect) const;
+  // The same; TooLarge for a size beyond 64 bits, OutOfMemory (the size)
+  // when the buffer cannot be had.
+  std::expected<std::vector<std::uint8_t>, AllocationError> try_to_interleaved(
+      const marblewick_geom::Rect& rect) const;
+  // A new surface of `format` with an all-zero default pixel holding
+  // `bytes` over `rect` (write_interleaved's contract).
+  static Surface from_interleaved(const marblewick_color::PixelFormat& format,
+                                  const marblewick_geom::Rect& rect,
+                                  std::span<const std::uint8_t> bytes);
+  // Overwrites `rect` with `bytes`, which must be exactly P x w x h long
+  // (another length panics, "interleaved length mismatch", before any tile
+  // changes). Every touched cell gets a tile; nothing is pruned.
+  void write_interleaved(const marblewick_geom::Rect& rect, std::span<const std::uint8_t> bytes);
+
+  // out[i] = sample `channel` of pixel (x0 + i x step, y), decoded (U8 / 255,
+  // U16 / 65535, F32 as stored). A step below 1 counts as 1; positions past
+  // the largest 32-bit column read the default pixel's sample. A channel
+  // not below samples() panics.
+  void sample_row_strided(std::int32_t y, std::int32_t x0, std::int32_t step, std::size_t channel,
+                          std::span<float> out) const;
+  // The first sample (channel 0) of pixel (x, y), decoded.
+  float sample_channel(std::int32_t x, std::int32_t y) const;
+  // ==== end of read-outs =========================================================
 
  private:
   Surface(const marblewick_color::PixelFormat& format, std::vector<std::uint8_t> default_bytes)
