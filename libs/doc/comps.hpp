@@ -1,19 +1,39 @@
 #pragma once
-// Layer comps and artboards: the records a document and a group hold. The
-// comp and artboard operations and the artboard's JSON form are not here yet.
+// Layer comps and artboards: the records a document and a group hold, the
+// snapshot a comp takes of the layers, and the artboard's JSON form.
+//
+// A comp has no JSON form of its own (the native manifest stores comps
+// through its own records); the artboard and its background do.
 
+#include "libs/base/function_ref.hpp"
+#include "libs/base/json/fields.hpp"
 #include "libs/color/blend.hpp"
 #include "libs/color/color.hpp"
 #include "libs/doc/effects/style.hpp"
 #include "libs/doc/ids.hpp"
 #include "libs/geom/rect.hpp"
 
+#include <nlohmann/json_fwd.hpp>
+
+#include <concepts>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
+
+namespace marblewick_base::json {
+class TextWriter;
+enum class Layout;
+}  // namespace marblewick_base::json
+
+namespace marblewick_doc {
+struct Document;
+}  // namespace marblewick_doc
 
 namespace marblewick_doc::comps {
 
@@ -47,18 +67,32 @@ struct LayerComp {
   std::vector<CompLayerState> states;  // walk order at capture time
 
   bool operator==(const LayerComp&) const = default;
+
+  // The layers of `states` that the document no longer holds, in the order
+  // of `states` (an id held by two states is reported twice).
+  std::vector<LayerId> missing_layers(const Document& doc) const;
 };
 
+// One state per layer of the document, in walk order (a group before its
+// contents). The position is the top-left of the layer's pixels as drawn
+// (a raster surface or a cached rendering, stored tiles only) or of an
+// artboard's rectangle; masks and the layer style play no part.
+std::vector<CompLayerState> capture_states(const Document& doc);
+
 struct BackgroundWhite {
+  static constexpr std::string_view json_variant = "white";
   bool operator==(const BackgroundWhite&) const = default;
 };
 struct BackgroundBlack {
+  static constexpr std::string_view json_variant = "black";
   bool operator==(const BackgroundBlack&) const = default;
 };
 struct BackgroundTransparent {
+  static constexpr std::string_view json_variant = "transparent";
   bool operator==(const BackgroundTransparent&) const = default;
 };
 struct BackgroundCustom {
+  static constexpr std::string_view json_variant = "custom";
   marblewick_color::Color value;
   bool operator==(const BackgroundCustom&) const = default;
 };
@@ -73,6 +107,53 @@ struct Artboard {
   std::string preset;  // size preset's name; empty when none
 
   bool operator==(const Artboard&) const = default;
+
+  static constexpr std::string_view json_name = "Artboard";
+  static constexpr auto fields() {
+    namespace json = marblewick_base::json;
+    return std::tuple{
+        json::required("rect", &Artboard::rect),
+        json::required("background", &Artboard::background),
+        json::with_default("preset", &Artboard::preset),
+    };
+  }
 };
+
+// ---- JSON entry points ----
+//
+//   deserialize<T>(node)        reads from one node of a value tree; the
+//                               error is the text of the first failure. A
+//                               background may also be given by its index
+//                               (0 to 3), here and inside an artboard.
+//   serialize(value)            the value tree: keys in byte order.
+//   serialize(writer, value)    streams text in field order.
+//   to_text(value, layout)      the text writer into a string.
+//   walk_numbers(value, visit)  every number in written order with its key
+//                               path ("rect.x0"), for the finite check.
+
+template <typename T>
+concept CompsJsonForm = std::same_as<T, Artboard> || std::same_as<T, ArtboardBackground>;
+
+// A number as a record holds it (the base layer's walker hands over the same).
+using CompsNumber = std::variant<float, double, std::int64_t, std::uint64_t>;
+// Returns a text to stop the walk with, or nothing to go on.
+using CompsNumberVisit = marblewick_base::FunctionRef<std::optional<std::string>(
+    std::string_view path, const CompsNumber& number)>;
+
+template <CompsJsonForm T>
+std::expected<T, std::string> deserialize(const nlohmann::json& node);
+
+template <CompsJsonForm T>
+nlohmann::json serialize(const T& value);
+
+template <CompsJsonForm T>
+void serialize(marblewick_base::json::TextWriter& writer, const T& value);
+
+template <CompsJsonForm T>
+std::string to_text(const T& value, marblewick_base::json::Layout layout);
+
+// The first text `visit` returned, or nothing when it never stopped.
+template <CompsJsonForm T>
+std::optional<std::string> walk_numbers(const T& value, CompsNumberVisit visit);
 
 }  // namespace marblewick_doc::comps
