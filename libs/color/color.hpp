@@ -15,7 +15,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <tuple>
 
 namespace marblewick_color {
 
@@ -93,7 +92,7 @@ struct PixelFormat {
   static constexpr std::string_view json_name = "PixelFormat";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("mode", &PixelFormat::mode),
         json::required("sample", &PixelFormat::sample),
         json::required("alpha", &PixelFormat::alpha),
@@ -140,7 +139,7 @@ struct Color {
   static constexpr std::string_view json_name = "Color";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("mode", &Color::mode),
         json::required("c", &Color::c),
         json::required("alpha", &Color::alpha),

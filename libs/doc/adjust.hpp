@@ -20,7 +20,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -57,7 +56,7 @@ struct LevelsChannel {
   static constexpr std::string_view json_name = "LevelsChannel";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("in_black", &LevelsChannel::in_black),
         json::required("in_white", &LevelsChannel::in_white),
         json::required("gamma", &LevelsChannel::gamma),
@@ -88,7 +87,7 @@ struct HueRange {
   static constexpr std::string_view json_name = "HueRange";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("hue", &HueRange::hue),
         json::required("saturation", &HueRange::saturation),
         json::required("lightness", &HueRange::lightness),
@@ -147,7 +146,7 @@ struct BrightnessContrast {
   static constexpr std::string_view json_variant = "BrightnessContrast";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("brightness", &BrightnessContrast::brightness),
         json::required("contrast", &BrightnessContrast::contrast),
         json::required("legacy", &BrightnessContrast::legacy),
@@ -166,7 +165,7 @@ struct Levels {
   static constexpr std::string_view json_variant = "Levels";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("master", &Levels::master),
         json::required("per_channel", &Levels::per_channel),
         json::with_default("space", &Levels::space),
@@ -189,7 +188,7 @@ struct Curves {
   static constexpr std::string_view json_variant = "Curves";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("master", &Curves::master),
         json::required("per_channel", &Curves::per_channel),
         json::with_default("space", &Curves::space),
@@ -209,7 +208,7 @@ struct Exposure {
   static constexpr std::string_view json_variant = "Exposure";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("exposure", &Exposure::exposure),
         json::required("offset", &Exposure::offset),
         json::required("gamma", &Exposure::gamma),
@@ -226,7 +225,7 @@ struct Vibrance {
   static constexpr std::string_view json_variant = "Vibrance";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("vibrance", &Vibrance::vibrance),
         json::required("saturation", &Vibrance::saturation),
     };
@@ -247,7 +246,7 @@ struct HueSaturation {
   static constexpr std::string_view json_variant = "HueSaturation";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("hue", &HueSaturation::hue),
         json::required("saturation", &HueSaturation::saturation),
         json::required("lightness", &HueSaturation::lightness),
@@ -269,7 +268,7 @@ struct ColorBalance {
   static constexpr std::string_view json_variant = "ColorBalance";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("shadows", &ColorBalance::shadows),
         json::required("midtones", &ColorBalance::midtones),
         json::required("highlights", &ColorBalance::highlights),
@@ -289,7 +288,7 @@ struct BlackWhite {
   static constexpr std::string_view json_variant = "BlackWhite";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("weights", &BlackWhite::weights),
         json::optional("tint", &BlackWhite::tint),
     };
@@ -307,7 +306,7 @@ struct ZovovFilter {
   static constexpr std::string_view json_variant = "ZovovFilter";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("color", &ZovovFilter::color),
         json::required("density", &ZovovFilter::density),
         json::required("preserve_luminosity", &ZovovFilter::preserve_luminosity),
@@ -327,7 +326,7 @@ struct ChannelMixer {
   static constexpr std::string_view json_variant = "ChannelMixer";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("matrix", &ChannelMixer::matrix),
         json::required("monochrome", &ChannelMixer::monochrome),
     };
@@ -348,7 +347,7 @@ struct ColorLookup {
   static constexpr std::string_view json_variant = "ColorLookup";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("name", &ColorLookup::name),
         json::optional("lut", &ColorLookup::lut),
         json::required("size", &ColorLookup::size),
@@ -372,7 +371,7 @@ struct Posterize {
   static constexpr std::string_view json_variant = "Posterize";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{json::required("levels", &Posterize::levels)};
+    return marblewick_base::json::Fields{json::required("levels", &Posterize::levels)};
   }
 };
 
@@ -384,7 +383,7 @@ struct Threshold {
   static constexpr std::string_view json_variant = "Threshold";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{json::required("level", &Threshold::level)};
+    return marblewick_base::json::Fields{json::required("level", &Threshold::level)};
   }
 };
 
@@ -398,7 +397,7 @@ struct GradientMap {
   static constexpr std::string_view json_variant = "GradientMap";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("stops", &GradientMap::stops),
         json::required("reverse", &GradientMap::reverse),
         json::with_default("dither", &GradientMap::dither),
@@ -417,7 +416,7 @@ struct SelectiveColor {
   static constexpr std::string_view json_variant = "SelectiveColor";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("relative", &SelectiveColor::relative),
         json::required("adjustments", &SelectiveColor::adjustments),
     };
@@ -435,7 +434,7 @@ struct Unsupported {
   static constexpr std::string_view json_variant = "Unsupported";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("psd_key", &Unsupported::psd_key),
         json::required("raw", &Unsupported::raw),
     };

@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <variant>
 
 #include "libs/base/function_ref.hpp"
@@ -49,7 +48,7 @@ struct AdvancedBlending {
   static constexpr std::string_view json_name = "AdvancedBlending";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::with_default("knockout", &AdvancedBlending::knockout),
         json::with_default("blendInterior", &AdvancedBlending::blend_interior),
         json::with_default("blendClipped", &AdvancedBlending::blend_clipped),

@@ -18,7 +18,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -54,7 +53,7 @@ struct MeasurementScale {
   static constexpr std::string_view json_name = "MeasurementScale";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::with_default("pixel_length", &MeasurementScale::pixel_length),
         json::with_default("logical_length", &MeasurementScale::logical_length),
         json::with_default("units", &MeasurementScale::units),
@@ -75,7 +74,7 @@ struct CountGroup {
   static constexpr std::string_view json_name = "CountGroup";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::with_default("name", &CountGroup::name),
         json::with_default("color", &CountGroup::color),
         json::with_default("marker_size", &CountGroup::marker_size),
@@ -98,7 +97,7 @@ struct Ruler {
   static constexpr std::string_view json_name = "Ruler";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("start", &Ruler::start),
         json::required("end", &Ruler::end),
         json::optional("protractor", &Ruler::protractor),
@@ -120,7 +119,7 @@ struct Measurement {
   static constexpr std::string_view json_name = "Measurement";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::with_default("scale", &Measurement::scale),
         json::with_default("count_groups", &Measurement::count_groups),
         json::with_default("active_count_group", &Measurement::active_count_group),
@@ -145,7 +144,7 @@ struct Note {
   static constexpr std::string_view json_name = "Note";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::with_default("author", &Note::author),
         json::with_default("color", &Note::color),
         json::with_default("text", &Note::text),

@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -42,7 +41,7 @@ struct BlendRange {
   static constexpr std::string_view json_name = "BlendRange";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("black", &BlendRange::black),
         json::required("white", &BlendRange::white),
     };
@@ -71,7 +70,7 @@ struct BlendIf {
   static constexpr std::string_view json_name = "BlendIf";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{json::required("ranges", &BlendIf::ranges)};
+    return marblewick_base::json::Fields{json::required("ranges", &BlendIf::ranges)};
   }
 };
 

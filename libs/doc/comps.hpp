@@ -21,7 +21,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -111,7 +110,7 @@ struct Artboard {
   static constexpr std::string_view json_name = "Artboard";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("rect", &Artboard::rect),
         json::required("background", &Artboard::background),
         json::with_default("preset", &Artboard::preset),

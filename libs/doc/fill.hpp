@@ -27,7 +27,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -55,7 +54,7 @@ struct Fill {
     static constexpr std::string_view json_variant = "Generator";
     static constexpr auto fields() {
       namespace json = marblewick_base::json;
-      return std::tuple{json::required("params", &Generator::params)};
+      return marblewick_base::json::Fields{json::required("params", &Generator::params)};
     }
   };
 
@@ -83,7 +82,7 @@ struct Fill {
     static constexpr std::string_view json_variant = "Gradient";
     static constexpr auto fields() {
       namespace json = marblewick_base::json;
-      return std::tuple{
+      return marblewick_base::json::Fields{
           json::required("stops", &Gradient::stops),
           json::required("angle", &Gradient::angle),
           json::required("scale", &Gradient::scale),
@@ -118,7 +117,7 @@ struct Fill {
     static constexpr std::string_view json_variant = "Pattern";
     static constexpr auto fields() {
       namespace json = marblewick_base::json;
-      return std::tuple{
+      return marblewick_base::json::Fields{
           json::required("name", &Pattern::name),
           json::required("scale", &Pattern::scale),
           json::with_default("id", &Pattern::id),

@@ -20,7 +20,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -44,7 +43,7 @@ struct GuideColor {
   static constexpr std::string_view json_name = "GuideColor";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("vertical", &GuideColor::vertical),
         json::required("position", &GuideColor::position),
         json::required("rgb", &GuideColor::rgb),
@@ -79,7 +78,7 @@ struct Guides {
   static constexpr std::string_view json_name = "Guides";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("horizontal", &Guides::horizontal),
         json::required("vertical", &Guides::vertical),
         json::with_default("colors", &Guides::colors)

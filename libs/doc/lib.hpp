@@ -50,7 +50,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -99,7 +98,7 @@ struct Locks {
   static constexpr std::string_view json_name = "Locks";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("transparency", &Locks::transparency),
         json::required("pixels", &Locks::pixels),
         json::required("position", &Locks::position),
@@ -153,7 +152,7 @@ struct FileEncoding {
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
     constexpr auto unset = [](const auto& value) { return !value.has_value(); };
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::optional("jpegQuality", &FileEncoding::jpeg_quality).skip_when(unset),
         json::optional("webpLossless", &FileEncoding::webp_lossless).skip_when(unset),
         json::optional("webpQuality", &FileEncoding::webp_quality).skip_when(unset),
@@ -175,7 +174,7 @@ struct SmartFilter {
   static constexpr std::string_view json_name = "SmartFilter";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("command", &SmartFilter::command),
         json::required("params", &SmartFilter::params),
         json::required("blend", &SmartFilter::blend),

@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -43,7 +42,7 @@ struct ColorTable {
   static constexpr std::string_view json_name = "ColorTable";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("colors", &ColorTable::colors),
         json::optional("transparent", &ColorTable::transparent),
     };
@@ -67,7 +66,7 @@ struct DuotoneInk {
   static constexpr std::string_view json_name = "DuotoneInk";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("name", &DuotoneInk::name),
         json::required("color", &DuotoneInk::color),
         json::required("curve", &DuotoneInk::curve),
@@ -94,7 +93,7 @@ struct Duotone {
   static constexpr std::string_view json_name = "Duotone";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("inks", &Duotone::inks),
         json::optional("psd_raw", &Duotone::psd_raw),
     };

@@ -20,7 +20,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -87,7 +86,7 @@ struct ShapeStroke {
   static constexpr std::string_view json_name = "ShapeStroke";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::with_default("width", &ShapeStroke::width),
         json::with_default("paint", &ShapeStroke::paint),
         json::with_default("opacity", &ShapeStroke::opacity),
@@ -124,7 +123,7 @@ struct LiveRect {
   static constexpr std::string_view json_name = "Rect";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{json::required("rect", &LiveRect::rect),
+    return marblewick_base::json::Fields{json::required("rect", &LiveRect::rect),
                       json::required("radii", &LiveRect::radii)};
   }
 };
@@ -139,7 +138,7 @@ struct LiveEllipse {
   static constexpr std::string_view json_name = "Ellipse";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{json::required("rect", &LiveEllipse::rect)};
+    return marblewick_base::json::Fields{json::required("rect", &LiveEllipse::rect)};
   }
 };
 
@@ -158,7 +157,7 @@ struct LivePolygon {
   static constexpr std::string_view json_name = "Polygon";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("rect", &LivePolygon::rect),
         json::required("sides", &LivePolygon::sides),
         json::required("star_ratio", &LivePolygon::star_ratio),
@@ -180,7 +179,7 @@ struct LiveLine {
   static constexpr std::string_view json_name = "Line";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("from", &LiveLine::from),
         json::required("to", &LiveLine::to),
         json::required("weight", &LiveLine::weight),

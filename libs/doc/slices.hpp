@@ -23,7 +23,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -78,7 +77,7 @@ struct Slice {
   static constexpr std::string_view json_name = "Slice";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::with_default("id", &Slice::id),
         json::with_default("groupId", &Slice::group_id),
         json::with_default("origin", &Slice::origin),
@@ -110,7 +109,7 @@ struct Slices {
   static constexpr std::string_view json_name = "Slices";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::with_default("groupName", &Slices::group_name),
         json::with_default("list", &Slices::list),
     };

@@ -29,7 +29,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 namespace marblewick_base::json {
@@ -107,7 +106,7 @@ struct CharacterStyleDef {
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
     using D = CharacterStyleDef;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::with_default("id", &D::id),
         json::with_default("name", &D::name),
         json::with_default("attrs", &D::attrs),
@@ -130,7 +129,7 @@ struct ParagraphStyleDef {
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
     using D = ParagraphStyleDef;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::with_default("id", &D::id),
         json::with_default("name", &D::name),
         json::with_default("para_attrs", &D::para_attrs),
@@ -193,7 +192,7 @@ struct TextStyles {
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
     using T = TextStyles;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::with_default("character", &T::character),
         json::with_default("paragraph", &T::paragraph),
         json::with_default("basic", &T::basic),

@@ -23,7 +23,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -98,7 +97,7 @@ struct PixelReplacement {
   static constexpr std::string_view json_name = "PixelReplacement";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::with_default("method", &PixelReplacement::method),
         json::with_default("align", &PixelReplacement::align),
         json::with_default("clip", &PixelReplacement::clip),
@@ -124,7 +123,7 @@ struct VariableDef {
   static constexpr std::string_view json_name = "VariableDef";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("name", &VariableDef::name),
         json::required("layer", &VariableDef::layer),
         json::required("kind", &VariableDef::kind),

@@ -23,7 +23,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -78,7 +77,7 @@ struct Knot {
   static constexpr std::string_view json_name = "Knot";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("anchor", &Knot::anchor),
         json::required("in_ctrl", &Knot::in_ctrl),
         json::required("out_ctrl", &Knot::out_ctrl),
@@ -108,7 +107,7 @@ struct Subpath {
   static constexpr std::string_view json_name = "Subpath";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("closed", &Subpath::closed),
         json::required("knots", &Subpath::knots),
         json::with_default("op", &Subpath::op, PathOp::Combine),
@@ -141,7 +140,7 @@ struct Path {
   static constexpr std::string_view json_name = "Path";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("subpaths", &Path::subpaths),
         json::with_default("fill_rule", &Path::fill_rule, FillRule::NonZero),
         json::with_default("inverted", &Path::inverted, false),
@@ -167,7 +166,7 @@ struct VectorMask {
   static constexpr std::string_view json_name = "VectorMask";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("path", &VectorMask::path),
         json::required("enabled", &VectorMask::enabled),
         json::required("linked", &VectorMask::linked),
@@ -206,7 +205,7 @@ struct ClippingPath {
   static constexpr std::string_view json_name = "ClippingPath";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("name", &ClippingPath::name),
         json::required("flatness", &ClippingPath::flatness),
     };

@@ -19,7 +19,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -45,7 +44,7 @@ struct FileSource {
   static constexpr std::string_view json_variant = "File";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{json::required("path", &FileSource::path)};
+    return marblewick_base::json::Fields{json::required("path", &FileSource::path)};
   }
 };
 
@@ -81,7 +80,7 @@ struct Timeline {
   static constexpr std::string_view json_name = "Timeline";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("fps", &Timeline::fps),
         json::required("duration", &Timeline::duration),
         json::required("current", &Timeline::current),

@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 
 namespace marblewick_geom {
 
@@ -47,7 +46,7 @@ struct Affine {
   static constexpr std::string_view json_name = "Affine";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{json::required("m", &Affine::m)};
+    return marblewick_base::json::Fields{json::required("m", &Affine::m)};
   }
 };
 

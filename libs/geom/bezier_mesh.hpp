@@ -23,7 +23,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 namespace marblewick_geom::warp {
@@ -139,7 +138,7 @@ struct BezierMesh {
   static constexpr std::string_view json_name = "BezierMesh";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("us", &BezierMesh::us),
         json::required("vs", &BezierMesh::vs),
         json::required("points", &BezierMesh::points),

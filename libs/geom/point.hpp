@@ -7,7 +7,6 @@
 #include <expected>
 #include <string>
 #include <string_view>
-#include <tuple>
 
 namespace marblewick_geom {
 
@@ -25,7 +24,7 @@ struct Point {
   static constexpr std::string_view json_name = "Point";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("x", &Point::x),
         json::required("y", &Point::y),
     };

@@ -18,7 +18,6 @@
 #include <limits>
 #include <string>
 #include <string_view>
-#include <tuple>
 
 namespace marblewick_geom {
 
@@ -152,7 +151,7 @@ struct Rect {
   static constexpr std::string_view json_name = "Rect";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("x0", &Rect::x0),
         json::required("y0", &Rect::y0),
         json::required("x1", &Rect::x1),

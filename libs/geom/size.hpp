@@ -7,7 +7,6 @@
 #include <expected>
 #include <string>
 #include <string_view>
-#include <tuple>
 
 namespace marblewick_geom {
 
@@ -25,7 +24,7 @@ struct Size {
   static constexpr std::string_view json_name = "Size";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("width", &Size::width),
         json::required("height", &Size::height),
     };

@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 
 namespace marblewick_geom::warp {
 
@@ -129,7 +128,7 @@ struct Warp {
   static constexpr std::string_view json_name = "Warp";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("style", &Warp::style),
         json::with_default("bend", &Warp::bend, 0.0),
         json::with_default("hDistort", &Warp::h_distort, 0.0),

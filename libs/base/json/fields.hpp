@@ -13,7 +13,7 @@
 //     static constexpr std::string_view json_name = "Shadow";  // "struct Shadow"
 //     static constexpr auto fields() {
 //       namespace json = marblewick_base::json;
-//       return std::tuple{
+//       return json::Fields{
 //           json::required("common", &Shadow::common),
 //           json::with_default("angle", &Shadow::angle, 120.0f),
 //           json::optional("contour", &Shadow::contour),
@@ -21,7 +21,7 @@
 //     }
 //   };
 //
-// Fields are written in the order of the tuple. A field left out of the
+// Fields are written in the order of the pack. A field left out of the
 // written form under a condition adds `.skip_when(predicate)`; it must be one
 // that may be absent when read (a default or an optional).
 //
@@ -52,6 +52,7 @@
 // number) declares `static constexpr bool json_transparent = true;` and
 // holds the value in a member called `value`.
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -128,6 +129,52 @@ constexpr Field<Owner, std::optional<M>, NoValue> optional(std::string_view key,
                                                            std::optional<M> Owner::*member) {
   return {key, member, {}, {}};
 }
+
+namespace detail {
+
+template <std::size_t I, typename F>
+struct FieldSlot {
+  F field;
+};
+
+template <typename Indices, typename... F>
+class FieldSlots;
+
+template <std::size_t... I, typename... F>
+class FieldSlots<std::index_sequence<I...>, F...> : FieldSlot<I, F>... {
+ public:
+  constexpr explicit FieldSlots(F... fields) : FieldSlot<I, F>{fields}... {}
+
+  template <typename Fn>
+  constexpr bool each(Fn& fn) const {
+    return (fn(static_cast<const FieldSlot<I, F>&>(*this).field) && ...);
+  }
+};
+
+}  // namespace detail
+
+// The fields of a record, in declaration order. Deliberately plainer than
+// std::tuple: every record header builds one, so what it costs to compile is
+// paid in nearly every file of the project.
+template <typename... F>
+class Fields : detail::FieldSlots<std::index_sequence_for<F...>, F...> {
+  using Slots = detail::FieldSlots<std::index_sequence_for<F...>, F...>;
+
+ public:
+  static constexpr std::size_t size = sizeof...(F);
+
+  constexpr Fields(F... fields) : Slots(fields...) {}  // NOLINT: built from a braced list
+
+  // Calls fn(field) for every field, in order, while fn returns true.
+  // Returns false when fn stopped it.
+  template <typename Fn>
+  constexpr bool each(Fn&& fn) const {
+    return Slots::each(fn);
+  }
+};
+
+template <typename... F>
+Fields(F...) -> Fields<F...>;
 
 // Tagged-variant description: the enumeration's name in the texts
 // ("internally tagged enum LiveShape") and the key that holds the tag.

@@ -8,6 +8,7 @@
 // is refused and absent defaulted fields take their defaults. The first
 // failure ends the read; nothing partial is returned.
 
+#include "libs/base/json/entry.hpp"
 #include "libs/base/json/fields.hpp"
 #include "libs/base/json/free_value_json.hpp"
 #include "libs/base/json/parse.hpp"
@@ -96,6 +97,23 @@ Status read_integer(const Json& in, T& out) {
 
 // ---- records ----
 
+// Gives an absent field its default, or fails when it is required. `missing`
+// makes the failure text.
+template <typename Field, typename Owner, typename Missing>
+Status take_default(const Field& field, Owner& out, Missing&& missing) {
+  using Rule = typename Field::rule_type;
+  if constexpr (std::is_same_v<Rule, Required>) {
+    return fail(missing());
+  } else {
+    if constexpr (requires { field.rule.value; }) {
+      out.*(field.member) = field.rule.value;
+    } else if constexpr (requires { field.rule.make(); }) {
+      out.*(field.member) = field.rule.make();
+    }
+    return {};
+  }
+}
+
 template <typename T>
 Status read_fields_from_object(const Json& object, T& out) {
   constexpr std::size_t n = field_count<T>();
@@ -104,33 +122,25 @@ Status read_fields_from_object(const Json& object, T& out) {
   for (auto it = object.begin(); it != object.end(); ++it) {
     const std::string& key = it.key();
     Status status;
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-      (void)((std::get<I>(fields).key == key
-                  ? (seen[I] = true,
-                     status = read_into(it.value(), out.*(std::get<I>(fields).member)), true)
-                  : false) ||
-             ...);
-    }(std::make_index_sequence<n>{});
+    std::size_t i = 0;
+    fields.each([&](const auto& field) {
+      if (field.key != key) {
+        ++i;
+        return true;
+      }
+      seen[i] = true;
+      status = read_into(it.value(), out.*(field.member));
+      return false;
+    });
     if (!status) return status;
   }
   Status status;
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (void)((seen[I] || [&](const auto& field) {
-              using Rule = typename std::remove_cvref_t<decltype(field)>::rule_type;
-              if constexpr (std::is_same_v<Rule, Required>) {
-                status = fail(missing_field(field.key));
-                return false;
-              } else {
-                if constexpr (requires { field.rule.value; }) {
-                  out.*(field.member) = field.rule.value;
-                } else if constexpr (requires { field.rule.make(); }) {
-                  out.*(field.member) = field.rule.make();
-                }
-                return true;
-              }
-            }(std::get<I>(fields))) &&
-           ...);
-  }(std::make_index_sequence<n>{});
+  std::size_t i = 0;
+  fields.each([&](const auto& field) {
+    if (seen[i++]) return true;
+    status = take_default(field, out, [&] { return missing_field(field.key); });
+    return status.has_value();
+  });
   return status;
 }
 
@@ -139,29 +149,17 @@ Status read_fields_from_object(const Json& object, T& out) {
 template <typename T>
 Status read_fields_from_array(std::span<const Json> elements, T& out, std::string_view what) {
   constexpr std::size_t n = field_count<T>();
-  const auto& fields = fields_of<T>();
   Status status;
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (void)(([&](const auto& field) {
-              if (I < elements.size()) {
-                status = read_into(elements[I], out.*(field.member));
-                return status.has_value();
-              }
-              using Rule = typename std::remove_cvref_t<decltype(field)>::rule_type;
-              if constexpr (std::is_same_v<Rule, Required>) {
-                status = fail(invalid_length(I, with_elements(what, n)));
-                return false;
-              } else {
-                if constexpr (requires { field.rule.value; }) {
-                  out.*(field.member) = field.rule.value;
-                } else if constexpr (requires { field.rule.make(); }) {
-                  out.*(field.member) = field.rule.make();
-                }
-                return true;
-              }
-            }(std::get<I>(fields)) &&
-            ...));
-  }(std::make_index_sequence<n>{});
+  std::size_t i = 0;
+  fields_of<T>().each([&](const auto& field) {
+    const std::size_t index = i++;
+    if (index < elements.size()) {
+      status = read_into(elements[index], out.*(field.member));
+    } else {
+      status = take_default(field, out, [&] { return invalid_length(index, with_elements(what, n)); });
+    }
+    return status.has_value();
+  });
   if (!status) return status;
   if (elements.size() > n) return fail(invalid_length(elements.size(), "fewer elements in array"));
   return {};

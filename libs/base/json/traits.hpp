@@ -99,7 +99,7 @@ constexpr std::string_view integer_name() {
 
 template <typename T>
 constexpr std::size_t field_count() {
-  return std::tuple_size_v<decltype(T::fields())>;
+  return decltype(T::fields())::size;
 }
 
 // Names of a unit-only enumeration, in value order.
@@ -132,7 +132,7 @@ constexpr auto variant_names() {
   }(std::make_index_sequence<std::variant_size_v<V>>{});
 }
 
-// The field tuple of T, built once.
+// The field pack of T, built once.
 template <typename T>
 const auto& fields_of() {
   static const auto fields = T::fields();
@@ -143,7 +143,7 @@ const auto& fields_of() {
 // Returns false when f stopped it.
 template <typename T, typename F>
 bool for_each_field(F&& f) {
-  return std::apply([&](const auto&... field) { return (f(field) && ...); }, fields_of<T>());
+  return fields_of<T>().each(f);
 }
 
 }  // namespace marblewick_base::json::detail

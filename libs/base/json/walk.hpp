@@ -10,6 +10,7 @@
 // walk_numbers returns that text. The finite-number check builds on it.
 // For .cpp files only.
 
+#include "libs/base/json/entry.hpp"
 #include "libs/base/json/texts.hpp"
 #include "libs/base/json/visit.hpp"
 
@@ -23,10 +24,6 @@
 
 namespace marblewick_base::json {
 
-// A number as the record holds it: 32-bit float, 64-bit float (free JSON
-// values hold their fractions so), or an integer.
-using Number = std::variant<float, double, std::int64_t, std::uint64_t>;
-
 inline bool is_finite(const Number& n) {
   if (const auto* f = std::get_if<float>(&n)) return std::isfinite(*f);
   if (const auto* d = std::get_if<double>(&n)) return std::isfinite(*d);
@@ -35,10 +32,9 @@ inline bool is_finite(const Number& n) {
 
 namespace detail {
 
-template <typename F>
 class NumberWalker {
  public:
-  explicit NumberWalker(F& visit) : visit_(visit) {}
+  explicit NumberWalker(NumberVisit visit) : visit_(visit) {}
 
   bool begin_object() { return open(); }
   bool key(std::string_view key) {
@@ -90,7 +86,7 @@ class NumberWalker {
     return false;
   }
 
-  F& visit_;
+  NumberVisit visit_;
   std::string path_;
   std::vector<std::size_t> bases_;
   std::optional<std::string> result_;
@@ -98,18 +94,18 @@ class NumberWalker {
 
 }  // namespace detail
 
-template <typename T, typename F>
-std::optional<std::string> walk_numbers(const T& value, F&& visit) {
-  detail::NumberWalker<std::remove_reference_t<F>> walker(visit);
+template <typename T>
+std::optional<std::string> walk_numbers(const T& value, NumberVisit visit) {
+  detail::NumberWalker walker(visit);
   detail::visit(walker, value);
   return walker.take_result();
 }
 
 // The walk of a free JSON value: fractions (held as 64-bit floats) and
 // integers are handed over, the rest passes; objects go in key order.
-template <typename F>
-std::optional<std::string> walk_json_numbers(const nlohmann::json& value, F&& visit) {
-  detail::NumberWalker<std::remove_reference_t<F>> walker(visit);
+inline std::optional<std::string> walk_json_numbers(const nlohmann::json& value,
+                                                    NumberVisit visit) {
+  detail::NumberWalker walker(visit);
   detail::visit_json(walker, value);
   return walker.take_result();
 }

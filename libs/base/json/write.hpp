@@ -10,6 +10,7 @@
 // 32-bit float to the equal 64-bit number (0.1f prints 0.10000000149011612)
 // and holds a non-finite one as null.
 
+#include "libs/base/json/entry.hpp"
 #include "libs/base/json/visit.hpp"
 
 #include <nlohmann/json.hpp>
@@ -20,14 +21,6 @@
 #include <vector>
 
 namespace marblewick_base::json {
-
-enum class Layout {
-  // No whitespace: {"a":1,"b":[true]}
-  Compact,
-  // Two-space indent, one member or element per line, "key": value, empty
-  // containers as {} and [], no newline after the root.
-  Pretty,
-};
 
 // Streams JSON text into a string. Containers and records can be mixed:
 // a writer of a larger document writes its own members through the same
@@ -92,7 +85,7 @@ void write_into(TextWriter& writer, const T& value) {
 }
 
 template <typename T>
-std::string to_text(const T& value, Layout layout = Layout::Pretty) {
+std::string to_text(const T& value, Layout layout) {
   std::string out;
   TextWriter writer(out, layout);
   write_into(writer, value);

@@ -42,7 +42,7 @@ struct Color {
 
   static constexpr std::string_view json_name = "Color";
   static constexpr auto fields() {
-    return std::tuple{
+    return marblewick_base::json::Fields{
         required("mode", &Color::mode),
         required("c", &Color::c),
         required("alpha", &Color::alpha),
@@ -58,7 +58,7 @@ struct FxCommon {
 
   static constexpr std::string_view json_name = "FxCommon";
   static constexpr auto fields() {
-    return std::tuple{
+    return marblewick_base::json::Fields{
         required("enabled", &FxCommon::enabled),
         required("blend", &FxCommon::blend),
         required("opacity", &FxCommon::opacity),
@@ -73,7 +73,7 @@ struct CurvePoint {
 
   static constexpr std::string_view json_name = "CurvePoint";
   static constexpr auto fields() {
-    return std::tuple{
+    return marblewick_base::json::Fields{
         required("input", &CurvePoint::input),
         required("output", &CurvePoint::output),
     };
@@ -94,7 +94,7 @@ struct Custom {
 
   static constexpr std::string_view json_variant = "Custom";
   static constexpr auto fields() {
-    return std::tuple{
+    return marblewick_base::json::Fields{
         required("name", &Custom::name),
         required("points", &Custom::points),
         with_default("corners", &Custom::corners).skip_when([](const std::vector<bool>& v) {
@@ -122,7 +122,7 @@ struct Shadow {
 
   static constexpr std::string_view json_name = "Shadow";
   static constexpr auto fields() {
-    return std::tuple{
+    return marblewick_base::json::Fields{
         required("common", &Shadow::common),
         required("color", &Shadow::color),
         required("angle", &Shadow::angle),
@@ -156,7 +156,7 @@ struct ColorOverlay {
 
   static constexpr std::string_view json_variant = "ColorOverlay";
   static constexpr auto fields() {
-    return std::tuple{
+    return marblewick_base::json::Fields{
         required("common", &ColorOverlay::common),
         required("color", &ColorOverlay::color),
     };
@@ -193,7 +193,7 @@ struct Settings {
 
   static constexpr std::string_view json_name = "Settings";
   static constexpr auto fields() {
-    return std::tuple{
+    return marblewick_base::json::Fields{
         required("name", &Settings::name),
         with_default("scale", &Settings::scale),
         with_default("depth", &Settings::depth, 100.0f),
@@ -230,7 +230,7 @@ struct Mixed {
 
   static constexpr std::string_view json_name = "Mixed";
   static constexpr auto fields() {
-    return std::tuple{
+    return marblewick_base::json::Fields{
         required("a", &Mixed::a),   with_default("b", &Mixed::b),
         required("c", &Mixed::c),   optional("d", &Mixed::d),
         with_default("e", &Mixed::e, 9),
@@ -247,7 +247,7 @@ struct Rect {
   static constexpr std::string_view json_variant = "rect";
   static constexpr std::string_view json_name = "Rect";
   static constexpr auto fields() {
-    return std::tuple{required("rect", &Rect::rect), required("radii", &Rect::radii)};
+    return marblewick_base::json::Fields{required("rect", &Rect::rect), required("radii", &Rect::radii)};
   }
 };
 struct Ellipse {
@@ -256,7 +256,7 @@ struct Ellipse {
 
   static constexpr std::string_view json_variant = "ellipse";
   static constexpr std::string_view json_name = "Ellipse";
-  static constexpr auto fields() { return std::tuple{required("rect", &Ellipse::rect)}; }
+  static constexpr auto fields() { return marblewick_base::json::Fields{required("rect", &Ellipse::rect)}; }
 };
 struct Polygon {
   std::array<double, 4> rect{};
@@ -268,7 +268,7 @@ struct Polygon {
   static constexpr std::string_view json_variant = "polygon";
   static constexpr std::string_view json_name = "Polygon";
   static constexpr auto fields() {
-    return std::tuple{
+    return marblewick_base::json::Fields{
         required("rect", &Polygon::rect),
         required("sides", &Polygon::sides),
         required("star_ratio", &Polygon::star_ratio),
@@ -285,7 +285,7 @@ struct Line {
   static constexpr std::string_view json_variant = "line";
   static constexpr std::string_view json_name = "Line";
   static constexpr auto fields() {
-    return std::tuple{
+    return marblewick_base::json::Fields{
         required("from", &Line::from),
         required("to", &Line::to),
         required("weight", &Line::weight),
@@ -316,7 +316,7 @@ struct PixelReplacement {
   static constexpr std::string_view json_variant = "pixelReplacement";
   static constexpr std::string_view json_name = "PixelReplacement";
   static constexpr auto fields() {
-    return std::tuple{
+    return marblewick_base::json::Fields{
         with_default("method", &PixelReplacement::method),
         with_default("clip", &PixelReplacement::clip),
     };
@@ -346,7 +346,7 @@ struct Node {
 
   static constexpr std::string_view json_name = "Node";
   static constexpr auto fields() {
-    return std::tuple{
+    return marblewick_base::json::Fields{
         required("weight", &Node::weight),
         with_default("children", &Node::children),
     };
@@ -359,7 +359,7 @@ struct Gradient {
   bool operator==(const Gradient&) const = default;
 
   static constexpr std::string_view json_name = "Gradient";
-  static constexpr auto fields() { return std::tuple{required("stops", &Gradient::stops)}; }
+  static constexpr auto fields() { return marblewick_base::json::Fields{required("stops", &Gradient::stops)}; }
 };
 
 struct Mask {
@@ -367,7 +367,7 @@ struct Mask {
   bool operator==(const Mask&) const = default;
 
   static constexpr std::string_view json_name = "Mask";
-  static constexpr auto fields() { return std::tuple{required("density", &Mask::density)}; }
+  static constexpr auto fields() { return marblewick_base::json::Fields{required("density", &Mask::density)}; }
 };
 
 struct Layer {
@@ -383,7 +383,7 @@ struct Layer {
 
   static constexpr std::string_view json_name = "Layer";
   static constexpr auto fields() {
-    return std::tuple{
+    return marblewick_base::json::Fields{
         required("name", &Layer::name),
         required("opacity", &Layer::opacity),
         optional("mask", &Layer::mask),
@@ -404,7 +404,7 @@ struct Document {
 
   static constexpr std::string_view json_name = "Document";
   static constexpr auto fields() {
-    return std::tuple{
+    return marblewick_base::json::Fields{
         required("width", &Document::width),
         required("resolution_dpi", &Document::resolution_dpi),
         required("layers", &Document::layers),
@@ -417,7 +417,7 @@ struct Manifest {
   bool operator==(const Manifest&) const = default;
 
   static constexpr std::string_view json_name = "Manifest";
-  static constexpr auto fields() { return std::tuple{required("document", &Manifest::document)}; }
+  static constexpr auto fields() { return marblewick_base::json::Fields{required("document", &Manifest::document)}; }
 };
 
 }  // namespace marblewick_base::json::test_records

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace marblewick_base::json {
@@ -37,7 +36,7 @@ struct Holder {
 
   static constexpr std::string_view json_name = "Holder";
   static constexpr auto fields() {
-    return std::tuple{
+    return marblewick_base::json::Fields{
         required("layer", &Holder::layer),
         with_default("members", &Holder::members),
         optional("parent", &Holder::parent),
@@ -94,14 +93,14 @@ struct Named {
   bool operator==(const Named&) const = default;
   static constexpr std::string_view json_name = "Named";
   static constexpr auto fields() {
-    return std::tuple{with_default("name", &Named::name), with_default("size", &Named::size)};
+    return marblewick_base::json::Fields{with_default("name", &Named::name), with_default("size", &Named::size)};
   }
 };
 
 struct Owner {
   Named basic{"Basic Paragraph", 30};
   static constexpr std::string_view json_name = "Owner";
-  static constexpr auto fields() { return std::tuple{required("basic", &Owner::basic)}; }
+  static constexpr auto fields() { return marblewick_base::json::Fields{required("basic", &Owner::basic)}; }
 };
 
 TEST(JsonNestedDefaults, AbsentFieldsTakeTheNestedRecordsOwnDefaults) {

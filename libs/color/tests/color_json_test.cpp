@@ -172,7 +172,7 @@ TEST(ColorPixelFormatJson, FormsAndErrors) {
 struct Swatch {
   Color fill;
   static constexpr std::string_view json_name = "Swatch";
-  static constexpr auto fields() { return std::tuple{json::required("fill", &Swatch::fill)}; }
+  static constexpr auto fields() { return marblewick_base::json::Fields{json::required("fill", &Swatch::fill)}; }
 };
 
 std::optional<std::string> first_non_finite(const Swatch& s) {

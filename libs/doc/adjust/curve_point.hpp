@@ -4,7 +4,6 @@
 // lists of these.
 
 #include <string_view>
-#include <tuple>
 
 #include "libs/base/json/fields.hpp"
 
@@ -19,7 +18,7 @@ struct CurvePoint {
   static constexpr std::string_view json_name = "CurvePoint";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("input", &CurvePoint::input),
         json::required("output", &CurvePoint::output),
     };

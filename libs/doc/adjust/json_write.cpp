@@ -32,7 +32,7 @@ nlohmann::json json_value(const Adjustment& adjustment) {
 static_assert(std::is_same_v<Number, json::Number>);
 
 std::optional<std::string> walk_numbers(const Adjustment& adjustment, NumberVisit visit) {
-  json::detail::NumberWalker<NumberVisit> walker(visit);
+  json::detail::NumberWalker walker(visit);
   json_form::visit_adjustment(walker, adjustment);
   return walker.take_result();
 }

@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 
 namespace marblewick_doc::effects {
@@ -42,7 +41,7 @@ struct BevelContour {
   static constexpr std::string_view json_name = "BevelContour";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("contour", &BevelContour::contour),
         json::required("range", &BevelContour::range),
         json::required("anti_alias", &BevelContour::anti_alias),
@@ -71,7 +70,7 @@ struct BevelTexture {
   static constexpr std::string_view json_name = "BevelTexture";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("name", &BevelTexture::name),
         json::required("id", &BevelTexture::id),
         json::required("scale", &BevelTexture::scale),
@@ -126,7 +125,7 @@ struct Bevel {
   static constexpr std::string_view json_name = "Bevel";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("enabled", &Bevel::enabled),
         json::required("style", &Bevel::style),
         json::required("technique", &Bevel::technique),

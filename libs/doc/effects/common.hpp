@@ -8,7 +8,6 @@
 #include "libs/color/color.hpp"
 
 #include <string_view>
-#include <tuple>
 
 namespace marblewick_doc::effects {
 
@@ -31,7 +30,7 @@ struct FxCommon {
   static constexpr std::string_view json_name = "FxCommon";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("enabled", &FxCommon::enabled),
         json::required("blend", &FxCommon::blend),
         json::required("opacity", &FxCommon::opacity),

@@ -8,7 +8,6 @@
 
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -40,7 +39,7 @@ struct CustomContour {
   static constexpr std::string_view json_variant = "Custom";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("name", &CustomContour::name),
         json::required("points", &CustomContour::points),
         json::with_default("corners", &CustomContour::corners)
@@ -67,7 +66,7 @@ struct GlobalLight {
   static constexpr std::string_view json_name = "GlobalLight";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("angle", &GlobalLight::angle),
         json::required("altitude", &GlobalLight::altitude),
     };

@@ -15,7 +15,6 @@
 
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <variant>
 
@@ -61,7 +60,7 @@ struct ColorOverlayEffect {
   static constexpr std::string_view json_variant = "ColorOverlay";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("common", &ColorOverlayEffect::common),
         json::required("color", &ColorOverlayEffect::color),
     };
@@ -79,7 +78,7 @@ struct GradientOverlayEffect {
   static constexpr std::string_view json_variant = "GradientOverlay";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("common", &GradientOverlayEffect::common),
         json::required("gradient", &GradientOverlayEffect::gradient),
         json::required("dither", &GradientOverlayEffect::dither),
@@ -110,7 +109,7 @@ struct PatternOverlayEffect {
   static constexpr std::string_view json_variant = "PatternOverlay";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("common", &PatternOverlayEffect::common),
         json::required("name", &PatternOverlayEffect::name),
         json::required("id", &PatternOverlayEffect::id),

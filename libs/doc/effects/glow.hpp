@@ -10,7 +10,6 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
-#include <tuple>
 
 namespace marblewick_doc::effects {
 
@@ -62,7 +61,7 @@ struct Glow {
   static constexpr std::string_view json_name = "Glow";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("common", &Glow::common),
         json::required("paint", &Glow::paint),
         json::required("technique", &Glow::technique),

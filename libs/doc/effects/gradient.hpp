@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -48,7 +47,7 @@ struct EllipticalStyle {
   static constexpr std::string_view json_variant = "Elliptical";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{json::required("aspect", &EllipticalStyle::aspect)};
+    return marblewick_base::json::Fields{json::required("aspect", &EllipticalStyle::aspect)};
   }
 };
 
@@ -61,7 +60,7 @@ struct SpiralStyle {
   static constexpr std::string_view json_variant = "Spiral";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{json::required("turns", &SpiralStyle::turns)};
+    return marblewick_base::json::Fields{json::required("turns", &SpiralStyle::turns)};
   }
 };
 
@@ -80,7 +79,7 @@ struct NoiseStyle {
   static constexpr std::string_view json_variant = "Noise";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("seed", &NoiseStyle::seed),
         json::required("roughness", &NoiseStyle::roughness),
         json::required("model", &NoiseStyle::model),
@@ -127,7 +126,7 @@ struct Gradient {
   static constexpr std::string_view json_name = "Gradient";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("stops", &Gradient::stops),
         json::required("opacity_stops", &Gradient::opacity_stops),
         json::required("style", &Gradient::style),

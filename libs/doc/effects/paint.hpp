@@ -8,7 +8,6 @@
 
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <variant>
 
 namespace marblewick_doc::effects {
@@ -40,7 +39,7 @@ struct PatternPaint {
   static constexpr std::string_view json_variant = "Pattern";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("name", &PatternPaint::name),
         json::required("id", &PatternPaint::id),
         json::required("scale", &PatternPaint::scale),

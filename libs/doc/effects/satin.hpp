@@ -7,7 +7,6 @@
 #include "libs/doc/effects/contour.hpp"
 
 #include <string_view>
-#include <tuple>
 
 namespace marblewick_doc::effects {
 
@@ -34,7 +33,7 @@ struct Satin {
   static constexpr std::string_view json_name = "Satin";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("common", &Satin::common),
         json::required("color", &Satin::color),
         json::required("angle", &Satin::angle),

@@ -7,7 +7,6 @@
 #include "libs/doc/effects/contour.hpp"
 
 #include <string_view>
-#include <tuple>
 
 namespace marblewick_doc::effects {
 
@@ -43,7 +42,7 @@ struct Shadow {
   static constexpr std::string_view json_name = "Shadow";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("common", &Shadow::common),
         json::required("color", &Shadow::color),
         json::required("angle", &Shadow::angle),

@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
-#include <tuple>
 
 namespace marblewick_doc::effects {
 
@@ -39,7 +38,7 @@ struct StrokeFx {
   static constexpr std::string_view json_name = "StrokeFx";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("common", &StrokeFx::common),
         json::required("size", &StrokeFx::size),
         json::required("position", &StrokeFx::position),

@@ -212,7 +212,7 @@ struct ManifestStandIn {
   static constexpr std::string_view json_name = "ManifestStandIn";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::optional("fill", &ManifestStandIn::fill),
         json::optional("stroke", &ManifestStandIn::stroke),
         json::optional("live", &ManifestStandIn::live),

@@ -233,8 +233,10 @@ TEST(TextStyleChar, ReadErrorsAreExact) {
 TEST(TextStyleChar, ArrayFormHoldsAtMostTwentySevenFields) {
   nlohmann::json array = nlohmann::json::array();
   const nlohmann::json object = serialize(full_char_style());
-  std::apply([&](const auto&... field) { (array.push_back(object.at(std::string(field.key))), ...); },
-             CharStyle::fields());
+  CharStyle::fields().each([&](const auto& field) {
+    array.push_back(object.at(std::string(field.key)));
+    return true;
+  });
   EXPECT_EQ(deserialize<CharStyle>(array).value(), full_char_style());
   array.push_back(nullptr);
   EXPECT_EQ(deserialize<CharStyle>(array).error(),

@@ -175,7 +175,7 @@ struct Holder {
   static constexpr std::string_view json_name = "Holder";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::optional("vector_mask", &Holder::vector_mask),
         json::optional("work_path", &Holder::work_path),
         json::optional("clipping_path", &Holder::clipping_path),

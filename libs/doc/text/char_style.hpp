@@ -17,7 +17,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 namespace marblewick_doc::text {
@@ -64,7 +63,7 @@ struct FontFeature {
   static constexpr std::string_view json_name = "FontFeature";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("tag", &FontFeature::tag),
         json::required("value", &FontFeature::value),
     };
@@ -83,7 +82,7 @@ struct FontVariation {
   static constexpr std::string_view json_name = "FontVariation";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("axis", &FontVariation::axis),
         json::required("value", &FontVariation::value),
     };
@@ -145,7 +144,7 @@ struct CharStyle {
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
     using S = CharStyle;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::with_default("font_family", &S::font_family),
         json::with_default("arabic_font_family", &S::arabic_font_family)
             .skip_when([](const std::string& family) { return family.empty(); }),

@@ -11,7 +11,7 @@ MW_TEXT_JSON_ENTRY_POINTS(TextDirection);
 
 std::expected<ParagraphStyle, std::string> deserialize_paragraph_style_in_manifest(
     const nlohmann::json& node) {
-  constexpr std::size_t field_count = std::tuple_size_v<decltype(ParagraphStyle::fields())>;
+  constexpr std::size_t field_count = decltype(ParagraphStyle::fields())::size;
   if (!node.is_array() || node.size() <= field_count) return deserialize<ParagraphStyle>(node);
   // Read the elements the style has first, so that a wrong one is still
   // reported before the length.

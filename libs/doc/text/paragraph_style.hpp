@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <tuple>
 
 namespace marblewick_doc::text {
 
@@ -69,7 +68,7 @@ struct ParagraphStyle {
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
     using S = ParagraphStyle;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::with_default("align", &S::align),
         json::with_default("first_line_indent_pt", &S::first_line_indent_pt),
         json::with_default("start_indent_pt", &S::start_indent_pt),

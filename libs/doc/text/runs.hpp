@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <tuple>
 
 namespace marblewick_doc::text {
 
@@ -28,7 +27,7 @@ struct TextRun {
   static constexpr std::string_view json_name = "TextRun";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("len", &TextRun::len),
         json::required("style", &TextRun::style),
     };
@@ -46,7 +45,7 @@ struct ParagraphRun {
   static constexpr std::string_view json_name = "ParagraphRun";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("len", &ParagraphRun::len),
         json::required("style", &ParagraphRun::style),
     };

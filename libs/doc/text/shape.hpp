@@ -18,7 +18,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <variant>
 
 namespace marblewick_doc::text {
@@ -43,7 +42,7 @@ struct BoxText {
   static constexpr std::string_view json_variant = "Box";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("x", &BoxText::x),
         json::required("y", &BoxText::y),
         json::required("width", &BoxText::width),
@@ -65,7 +64,7 @@ struct PathText {
   static constexpr std::string_view json_variant = "Path";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("path", &PathText::path),
         json::required("start", &PathText::start),
         json::required("flip", &PathText::flip),
@@ -125,7 +124,7 @@ struct TextWarp {
   static constexpr std::string_view json_name = "TextWarp";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("style", &TextWarp::style),
         json::required("value", &TextWarp::value),
         json::required("horizontal_distortion", &TextWarp::horizontal_distortion),

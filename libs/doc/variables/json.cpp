@@ -287,8 +287,7 @@ std::string to_text(const T& value, json::Layout layout) {
 
 template <JsonForm T>
 std::optional<std::string> walk_numbers(const T& value, NumberVisit visit) {
-  auto forward = [&](std::string_view path, const Number& number) { return visit(path, number); };
-  json::detail::NumberWalker<decltype(forward)> walker(forward);
+  json::detail::NumberWalker walker(visit);
   visit_any(walker, value);
   return walker.take_result();
 }

@@ -22,7 +22,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -64,7 +63,7 @@ struct Point {
   static constexpr std::string_view json_name = "Point";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::required("x", &Point::x),
         json::required("y", &Point::y),
         json::required("color", &Point::color),
@@ -150,7 +149,7 @@ struct Parameters {
   static constexpr std::string_view json_name = "Parameters";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
-    return std::tuple{
+    return marblewick_base::json::Fields{
         json::with_default("kind", &Parameters::kind),
         json::with_default("seed", &Parameters::seed),
         json::with_default("palette", &Parameters::palette),
