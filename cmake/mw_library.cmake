@@ -16,7 +16,61 @@
 # Include paths start at the repository root. Tests run in the library's own
 # folder, so they find fixtures as "testdata/..."; no absolute path is compiled
 # in, which keeps ccache hits across clones.
+#
+# Every library has a row in the library table (cmake/layers.cmake): the
+# library links PUBLIC to the libraries its row names, and DEPS or
+# PRIVATE_DEPS naming a project library the row does not allow (directly or
+# through the rows it names) stop the configure step. TEST_DEPS and
+# BENCH_DEPS may in addition name test-support libraries.
 set(MW_WARNINGS -Wall -Wextra)
+
+# mw_layer(<target> <folder> [<target it may use>...]): one row of the table.
+function(mw_layer target folder)
+  get_property(rows GLOBAL PROPERTY MW_LAYERS)
+  if(target IN_LIST rows)
+    message(FATAL_ERROR "cmake/layers.cmake: ${target} has two rows")
+  endif()
+  set(allowed "")
+  foreach(use IN LISTS ARGN)
+    if(NOT use IN_LIST rows)
+      message(FATAL_ERROR "cmake/layers.cmake: ${target} uses ${use}, which has no row above it")
+    endif()
+    get_property(below GLOBAL PROPERTY MW_LAYER_ALLOWED_${use})
+    list(APPEND allowed ${use} ${below})
+  endforeach()
+  list(REMOVE_DUPLICATES allowed)
+  set_property(GLOBAL APPEND PROPERTY MW_LAYERS ${target})
+  set_property(GLOBAL PROPERTY MW_LAYER_FOLDER_${target} ${folder})
+  set_property(GLOBAL PROPERTY MW_LAYER_USES_${target} ${ARGN})
+  set_property(GLOBAL PROPERTY MW_LAYER_ALLOWED_${target} ${allowed})
+endfunction()
+
+# Whether `dep` names a library of the table.
+function(mw_is_project_library dep out)
+  get_property(rows GLOBAL PROPERTY MW_LAYERS)
+  if(dep IN_LIST rows OR dep MATCHES "^(marblewick|zelvo)_")
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Stops when `deps` (of the named kind) name a project library that
+# `target` may not use; test-support libraries pass when `testing` is set.
+function(mw_layer_check target kind testing)
+  get_property(allowed GLOBAL PROPERTY MW_LAYER_ALLOWED_${target})
+  foreach(dep IN LISTS ARGN)
+    mw_is_project_library(${dep} project)
+    if(NOT project OR dep IN_LIST allowed)
+      continue()
+    endif()
+    get_property(folder GLOBAL PROPERTY MW_LAYER_FOLDER_${dep})
+    if(testing AND folder MATCHES "^libs/testing/")
+      continue()
+    endif()
+    message(FATAL_ERROR "${target}: ${kind} names ${dep}, which its row in cmake/layers.cmake does not allow")
+  endforeach()
+endfunction()
 
 function(mw_library name)
   cmake_parse_arguments(A "" "TARGET" "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS;EXCLUDE;EXTRA_SOURCES" ${ARGN})
@@ -26,6 +80,27 @@ function(mw_library name)
     set(target marblewick_${name})
   endif()
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+
+  get_property(rows GLOBAL PROPERTY MW_LAYERS)
+  get_property(folder GLOBAL PROPERTY MW_LAYER_FOLDER_${target})
+  if(NOT target IN_LIST rows)
+    message(FATAL_ERROR "${target} has no row in cmake/layers.cmake")
+  endif()
+  if(NOT "${PROJECT_SOURCE_DIR}/${folder}" STREQUAL "${dir}")
+    message(FATAL_ERROR "${target} is declared in ${dir}, but its row in cmake/layers.cmake says ${folder}")
+  endif()
+  get_property(uses GLOBAL PROPERTY MW_LAYER_USES_${target})
+  mw_layer_check(${target} DEPS FALSE ${A_DEPS})
+  mw_layer_check(${target} PRIVATE_DEPS FALSE ${A_PRIVATE_DEPS})
+  mw_layer_check(${target} TEST_DEPS TRUE ${A_TEST_DEPS})
+  mw_layer_check(${target} BENCH_DEPS TRUE ${A_BENCH_DEPS})
+  # A feature library's integrations/<target>.cpp (or integrations/<target>/)
+  # is compiled into <target>: the layering test relies on the name.
+  foreach(extra IN LISTS A_EXTRA_SOURCES)
+    if(extra MATCHES "/integrations/([^/.]+)" AND NOT CMAKE_MATCH_1 STREQUAL target)
+      message(FATAL_ERROR "${target} compiles ${extra}, an integration named for ${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
 
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "^${dir}/(tests|bench|fuzz|tools|testdata)/")
@@ -38,12 +113,12 @@ function(mw_library name)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_options(${target} PRIVATE ${MW_WARNINGS})
-    target_link_libraries(${target} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+    target_link_libraries(${target} PUBLIC ${uses} ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
   else()
     # Headers only, so far.
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${target} INTERFACE ${A_DEPS} ${A_PRIVATE_DEPS})
+    target_link_libraries(${target} INTERFACE ${uses} ${A_DEPS} ${A_PRIVATE_DEPS})
   endif()
 
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/*.cpp)

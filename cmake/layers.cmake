@@ -1,0 +1,50 @@
+# The library table: every library, its folder and the libraries it may use.
+# This is the one place where library edges are written. The top level adds
+# the folders in this order, mw_library() links each library to the ones its
+# row names (and refuses DEPS the row does not allow), and the layering test
+# (cmake/check_layers.py) fails on any #include the table does not allow.
+#
+#   mw_layer(<target> <folder> [<target it may use>...])
+#
+# Rows come in dependency order: a library may use only libraries of rows
+# above its own, and what they may use in turn. Add an edge here in the
+# change that needs it, only downward; a need for a later library is a seam,
+# never an include.
+#
+# Include rules the test applies, per file:
+#   - A library's code includes its own headers and the public headers of
+#     the libraries it may use. A feature library's src/ is its own: other
+#     libraries include the headers at the top of its folder.
+#   - zelvo/zelvo-<feature>/integrations/<target>.* (or a folder of that name)
+#     is compiled into <target> and counts as part of it; it may in addition
+#     include the src/ of its own feature library.
+#   - tests/, bench/, fuzz/ and tools/ may in addition include test-support
+#     libraries (libs/testing/<concern>/, rows below), whose own uses must lie
+#     within what the library may use. libs/testing/<name>/ is the test kit of
+#     libs/<name>/ or zelvo/zelvo-<name>/ and may include its src/.
+#   - Includes in angle brackets (system and third-party headers) are not
+#     checked.
+
+# name                          folder                   may use
+mw_layer(marblewick_base        libs/base)
+mw_layer(marblewick_cms         libs/cms                 marblewick_base)
+mw_layer(marblewick_geom        libs/geom                marblewick_base)
+mw_layer(marblewick_color       libs/color               marblewick_base marblewick_cms)
+mw_layer(zelvo_startup          zelvo/zelvo-startup      marblewick_base)
+mw_layer(zelvo_scratch          zelvo/zelvo-scratch      marblewick_base zelvo_startup)
+# A tile's pixels live in a scratch block and page through the scratch store.
+mw_layer(marblewick_raster      libs/raster              marblewick_base marblewick_geom
+                                                         marblewick_color zelvo_scratch)
+# Undo history reaches the scratch manager through the scratch integration.
+mw_layer(marblewick_ops         libs/ops                 marblewick_base marblewick_raster
+                                                         zelvo_scratch)
+mw_layer(zelvo_generators       zelvo/zelvo-generators   marblewick_base)
+mw_layer(marblewick_doc         libs/doc                 marblewick_base marblewick_geom
+                                                         marblewick_color marblewick_raster
+                                                         marblewick_ops zelvo_generators)
+mw_layer(zelvo_tiled            zelvo/zelvo-tiled        marblewick_base)
+
+# Test-support libraries: linked only by tests, benchmarks and fuzz targets.
+mw_layer(marblewick_testing_panic    libs/testing/panic     marblewick_base)
+mw_layer(marblewick_testing_json     libs/testing/json      marblewick_base)
+mw_layer(marblewick_testing_scratch  libs/testing/scratch   zelvo_scratch)
