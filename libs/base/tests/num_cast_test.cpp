@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include "libs/testing/panic/panic.hpp"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace marblewick_base {
 namespace {
+
+using marblewick_testing::caught_panic;
+using marblewick_testing::panic_message;
 
 constexpr float kInfF = std::numeric_limits<float>::infinity();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -196,16 +202,14 @@ TEST(CheckedNarrow, FitsExactlyOrNothing) {
 TEST(Narrow, ReturnsValueOrPanics) {
   EXPECT_EQ(narrow<std::uint16_t>(65535), 65535);
   EXPECT_EQ(narrow<std::int32_t>(std::int64_t{-5}), -5);
-  try {
-    (void)narrow<std::uint16_t>(65536);
-    FAIL() << "narrow returned";
-  } catch (const Panic& p) {
-    EXPECT_EQ(p.message(), "integer value does not fit the narrower type");
-    // The location is the caller's, not the header's.
-    EXPECT_NE(p.location().find("num_cast_test.cpp:"), std::string::npos) << p.location();
-  }
-  EXPECT_THROW((void)narrow<std::uint32_t>(-1), Panic);
-  EXPECT_THROW((void)narrow<std::int8_t>(std::uint64_t{200}), Panic);
+  const std::string message = "integer value does not fit the narrower type";
+  const std::optional<Panic> p = caught_panic([] { (void)narrow<std::uint16_t>(65536); });
+  ASSERT_TRUE(p) << "narrow returned";
+  EXPECT_EQ(p->message(), message);
+  // The location is the caller's, not the header's.
+  EXPECT_NE(p->location().find("num_cast_test.cpp:"), std::string::npos) << p->location();
+  EXPECT_EQ(panic_message([] { (void)narrow<std::uint32_t>(-1); }), message);
+  EXPECT_EQ(panic_message([] { (void)narrow<std::int8_t>(std::uint64_t{200}); }), message);
 }
 
 }  // namespace

@@ -20,11 +20,13 @@
 
 #include "libs/base/function_ref.hpp"
 #include "libs/base/panic.hpp"
+#include "libs/testing/panic/panic.hpp"
 
 namespace marblewick_base {
 namespace {
 
 using namespace std::chrono_literals;
+using marblewick_testing::panic_message;
 
 // The slots every test uses; a test process registers each once.
 ContextSlot<std::string>& language() {
@@ -251,10 +253,14 @@ TEST(Parallel, EmptyRangesCallNothing) {
 
 TEST(Parallel, ChunkBelowOnePanics) {
   auto range = [](std::int64_t, std::int64_t) {};
-  EXPECT_THROW(parallel_for(0, 10, 0, range), Panic);
-  EXPECT_THROW(parallel_rows(0, 10, -1, range), Panic);
-  EXPECT_THROW(parallel_bands(0, 10, 0, [](std::int64_t, std::int64_t, std::int64_t) {}), Panic);
-  EXPECT_THROW(parallel_for(0, 0, 0, range), Panic);  // checked even when empty
+  const std::string message = "parallel loop: a task needs at least one element";
+  EXPECT_EQ(panic_message([&] { parallel_for(0, 10, 0, range); }), message);
+  EXPECT_EQ(panic_message([&] { parallel_rows(0, 10, -1, range); }), message);
+  EXPECT_EQ(panic_message([&] {
+              parallel_bands(0, 10, 0, [](std::int64_t, std::int64_t, std::int64_t) {});
+            }),
+            message);
+  EXPECT_EQ(panic_message([&] { parallel_for(0, 0, 0, range); }), message);  // checked even when empty
 }
 
 // ---------------------------------------------------------------- context
@@ -408,14 +414,12 @@ TEST(Parallel, PoolThreadsGetTheirOwnValuesBackAfterTasks) {
 
 TEST(Parallel, ExceptionsReachTheCallerUnchanged) {
   auto scope = number().scoped(3);
-  try {
-    parallel_for(0, 1000, 10, [](std::int64_t lo, std::int64_t) {
-      if (lo == 500) MW_PANIC("tile index out of range");
-    });
-    FAIL() << "no exception";
-  } catch (const Panic& p) {
-    EXPECT_EQ(p.message(), "tile index out of range");
-  }
+  EXPECT_EQ(panic_message([] {
+              parallel_for(0, 1000, 10, [](std::int64_t lo, std::int64_t) {
+                if (lo == 500) MW_PANIC("tile index out of range");
+              });
+            }),
+            "tile index out of range");
   EXPECT_THROW(parallel_tiles(4, 4,
                               [](std::int64_t col, std::int64_t row) {
                                 if (col == 3 && row == 2) throw std::out_of_range("x");
@@ -423,16 +427,14 @@ TEST(Parallel, ExceptionsReachTheCallerUnchanged) {
                std::out_of_range);
   EXPECT_THROW(parallel_rows(0, 8, 1, [](std::int64_t, std::int64_t) { throw 17; }), int);
   // From a nested loop, through the outer one.
-  try {
-    parallel_for_each(8, [](std::int64_t i) {
-      parallel_bands(0, 64, 8, [&](std::int64_t band, std::int64_t, std::int64_t) {
-        if (i == 6 && band == 5) MW_PANIC("nested failure");
-      });
-    });
-    FAIL() << "no exception";
-  } catch (const Panic& p) {
-    EXPECT_EQ(p.message(), "nested failure");
-  }
+  EXPECT_EQ(panic_message([] {
+              parallel_for_each(8, [](std::int64_t i) {
+                parallel_bands(0, 64, 8, [&](std::int64_t band, std::int64_t, std::int64_t) {
+                  if (i == 6 && band == 5) MW_PANIC("nested failure");
+                });
+              });
+            }),
+            "nested failure");
   EXPECT_EQ(number().get(), 3);
   // The pool still works afterwards.
   std::atomic<int> n{0};

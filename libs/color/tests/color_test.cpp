@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
+
+#include "libs/testing/panic/panic.hpp"
 
 namespace marblewick_color {
 namespace {
 
-using marblewick_base::Panic;
+using marblewick_testing::panic_message;
 
 TEST(ColorModeTable, ChannelsInModeOrder) {
   const std::size_t expected[] = {1, 1, 3, 3, 4, 3, 3, 1};
@@ -21,7 +24,8 @@ TEST(ColorModeTable, ChannelsInModeOrder) {
     EXPECT_EQ(channels(mode), expected[i]) << json_names(mode)[i];
   }
   EXPECT_EQ(json_names(ColorMode{})[static_cast<std::size_t>(ColorMode::Duotone)], "Duotone");
-  EXPECT_THROW((void)channels(static_cast<ColorMode>(8)), Panic);
+  EXPECT_EQ(panic_message([] { (void)channels(static_cast<ColorMode>(8)); }),
+            "ColorMode value out of range: only the eight named modes exist");
 }
 
 TEST(ColorPixelFormatSize, SamplesAndBytes) {
@@ -113,10 +117,11 @@ TEST(ColorReadSample, ASampleOutsideTheSliceIsABrokenContract) {
   };
   for (const auto& c : cases) {
     const std::span<const std::uint8_t> data(seven, c.size);
+    const auto message = panic_message([&] { (void)read_sample(data, c.sample, c.index); });
     if (c.inside) {
-      EXPECT_NO_THROW((void)read_sample(data, c.sample, c.index)) << c.size << " " << c.index;
+      EXPECT_EQ(message, std::nullopt) << c.size << " " << c.index;
     } else {
-      EXPECT_THROW((void)read_sample(data, c.sample, c.index), Panic) << c.size << " " << c.index;
+      EXPECT_EQ(message, "read_sample: sample index out of range") << c.size << " " << c.index;
     }
   }
 }

@@ -1,4 +1,3 @@
-#include "libs/base/panic.hpp"
 #include "libs/geom/bezier_mesh.hpp"
 
 #include <gtest/gtest.h>
@@ -8,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "libs/testing/panic/panic.hpp"
+
 namespace marblewick_geom::warp {
 namespace {
+
+using marblewick_testing::panic_message;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
@@ -186,8 +189,8 @@ TEST(GeomBezierMesh, FittingWithOneKnotGivesZeros) {
   });
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(mesh.points, (std::vector<MeshPoint>(4, MeshPoint{0, 0})));
-  EXPECT_THROW(BezierMesh::fit({}, two, [](double, double) { return Point{}; }),
-               marblewick_base::Panic);
+  EXPECT_EQ(panic_message([&] { BezierMesh::fit({}, two, [](double, double) { return Point{}; }); }),
+            "BezierMesh::fit needs at least one knot in each direction");
 }
 
 TEST(GeomBezierMesh, ParamAtFindsTheNearestSurfacePoint) {
@@ -282,9 +285,11 @@ TEST(GeomBezierMesh, MapPoints) {
 TEST(GeomBezierMesh, EditsOfAMeshWhosePointsDoNotMatchItsKnotsPanic) {
   BezierMesh mesh = bent_mesh();
   mesh.points.pop_back();
-  EXPECT_THROW(mesh.split_u(0.5), marblewick_base::Panic);
-  EXPECT_THROW(mesh.remove_split_u(1), marblewick_base::Panic);
-  EXPECT_THROW(mesh.transpose(), marblewick_base::Panic);
+  const std::string message =
+      "BezierMesh edited with points that do not match its knots; check is_valid first";
+  EXPECT_EQ(panic_message([&] { mesh.split_u(0.5); }), message);
+  EXPECT_EQ(panic_message([&] { mesh.remove_split_u(1); }), message);
+  EXPECT_EQ(panic_message([&] { mesh.transpose(); }), message);
 }
 
 // ---- JSON ----

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "libs/base/panic.hpp"
+#include "libs/testing/panic/panic.hpp"
 
 namespace zelvo_tiled {
 namespace {
@@ -62,7 +62,8 @@ TEST(TiledTiles, EdgesOfTheWalk) {
 }
 
 TEST(TiledTiles, ZeroSideIsABrokenContract) {
-  EXPECT_THROW(Tiles(10, 10, 0, 0), marblewick_base::Panic);
+  EXPECT_EQ(marblewick_testing::panic_message([] { (void)Tiles(10, 10, 0, 0); }),
+            "tile side must be at least 1: plan() never gives 0");
 }
 
 }  // namespace
