@@ -14,9 +14,17 @@
 //   checked_narrow<To>(from)  the value if it fits To exactly, else nothing.
 //   narrow<To>(from)          the value; MW_PANIC if it does not fit (a
 //                             caller's broken contract, not an input error).
+//
+// 64-bit arithmetic on sizes and offsets read from files:
+//   checked_add(a, b), checked_mul(a, b)   for std::uint64_t or std::int64_t
+//                             (the first operand's type): the exact result,
+//                             or nothing when it does not fit.
+//   saturating_add(a, b), saturating_sub(a, b)   std::uint64_t figures that
+//                             stop at the largest value and at 0.
 
 #include <cmath>
 #include <concepts>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <source_location>
@@ -82,6 +90,23 @@ template <NonBoolIntegral To, NonBoolIntegral From>
     ::marblewick_base::panic("integer value does not fit the narrower type", where);
   }
   return static_cast<To>(from);
+}
+
+template <class T>
+concept Int64 = std::same_as<T, std::uint64_t> || std::same_as<T, std::int64_t>;
+
+template <Int64 T>
+[[nodiscard]] constexpr std::optional<T> checked_add(T a, std::type_identity_t<T> b) noexcept {
+  T sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) return std::nullopt;
+  return sum;
+}
+
+template <Int64 T>
+[[nodiscard]] constexpr std::optional<T> checked_mul(T a, std::type_identity_t<T> b) noexcept {
+  T product = 0;
+  if (__builtin_mul_overflow(a, b, &product)) return std::nullopt;
+  return product;
 }
 
 // Byte and count figures stop at the largest value instead of wrapping.

@@ -212,5 +212,73 @@ TEST(Narrow, ReturnsValueOrPanics) {
   EXPECT_EQ(panic_message([] { (void)narrow<std::int8_t>(std::uint64_t{200}); }), message);
 }
 
+// Checked arithmetic is constant-evaluable too.
+static_assert(checked_add(std::uint64_t{UINT64_MAX - 1}, 1) == UINT64_MAX);
+static_assert(!checked_mul(std::int64_t{INT64_MIN}, -1).has_value());
+
+TEST(CheckedArithmetic, U64ResultOrNothingAtTheEdges) {
+  constexpr std::uint64_t kMax = UINT64_MAX;
+  struct Case {
+    std::uint64_t a, b;
+    std::optional<std::uint64_t> sum, product;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0},
+      {kMax, 0, kMax, 0},
+      {kMax - 1, 1, kMax, kMax - 1},
+      {kMax, 1, std::nullopt, kMax},
+      {kMax / 2 + 1, kMax / 2 + 1, std::nullopt, std::nullopt},  // 2^63 + 2^63
+      {std::uint64_t{1} << 32, (std::uint64_t{1} << 32) - 1, (std::uint64_t{1} << 33) - 1,
+       kMax - (std::uint64_t{1} << 32) + 1},
+      {std::uint64_t{1} << 32, std::uint64_t{1} << 32, std::uint64_t{1} << 33, std::nullopt},
+      {kMax / 3, 3, kMax / 3 + 3, kMax},  // kMax is divisible by 3
+      {kMax / 3 + 1, 3, kMax / 3 + 4, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(checked_add(c.a, c.b), c.sum) << c.a << " + " << c.b;
+    EXPECT_EQ(checked_add(c.b, c.a), c.sum) << c.b << " + " << c.a;
+    EXPECT_EQ(checked_mul(c.a, c.b), c.product) << c.a << " * " << c.b;
+    EXPECT_EQ(checked_mul(c.b, c.a), c.product) << c.b << " * " << c.a;
+  }
+}
+
+TEST(CheckedArithmetic, I64ResultOrNothingAtTheEdges) {
+  constexpr std::int64_t kMax = INT64_MAX, kMin = INT64_MIN;
+  struct Case {
+    std::int64_t a, b;
+    std::optional<std::int64_t> sum, product;
+  };
+  const Case cases[] = {
+      {kMax, 0, kMax, 0},
+      {kMax - 1, 1, kMax, kMax - 1},
+      {kMax, 1, std::nullopt, kMax},
+      {kMin, -1, std::nullopt, std::nullopt},  // -kMin does not exist
+      {kMin, 1, kMin + 1, kMin},
+      {kMin, kMax, -1, std::nullopt},
+      {kMin + 1, -1, kMin, kMax},
+      {std::int64_t{1} << 62, 2, (std::int64_t{1} << 62) + 2, std::nullopt},  // 2^63
+      {-(std::int64_t{1} << 62), 2, -(std::int64_t{1} << 62) + 2, kMin},      // -2^63 fits
+      {3037000499, 3037000499, 6074000998, 9223372030926249001},               // floor(sqrt(kMax))
+      {3037000500, 3037000500, 6074001000, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(checked_add(c.a, c.b), c.sum) << c.a << " + " << c.b;
+    EXPECT_EQ(checked_add(c.b, c.a), c.sum) << c.b << " + " << c.a;
+    EXPECT_EQ(checked_mul(c.a, c.b), c.product) << c.a << " * " << c.b;
+    EXPECT_EQ(checked_mul(c.b, c.a), c.product) << c.b << " * " << c.a;
+  }
+}
+
+TEST(SaturatingArithmetic, StopsAtTheEnds) {
+  EXPECT_EQ(saturating_add(UINT64_MAX - 1, 1), UINT64_MAX);
+  EXPECT_EQ(saturating_add(UINT64_MAX, 1), UINT64_MAX);
+  EXPECT_EQ(saturating_add(UINT64_MAX, UINT64_MAX), UINT64_MAX);
+  EXPECT_EQ(saturating_add(2, 3), 5u);
+  EXPECT_EQ(saturating_sub(5, 3), 2u);
+  EXPECT_EQ(saturating_sub(3, 3), 0u);
+  EXPECT_EQ(saturating_sub(3, 5), 0u);
+  EXPECT_EQ(saturating_sub(UINT64_MAX, 0), UINT64_MAX);
+}
+
 }  // namespace
 }  // namespace marblewick_base
