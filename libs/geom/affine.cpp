@@ -1,7 +1,6 @@
 #include "libs/geom/affine.hpp"
 
-#include "libs/base/json/read.hpp"
-#include "libs/base/json/write.hpp"
+#include "libs/base/json/define.hpp"
 
 #include <cmath>
 
@@ -15,12 +14,6 @@ std::optional<Affine> Affine::inverse() const {
   return Affine{{d * inv, -b * inv, -c * inv, a * inv, (c * f - d * e) * inv, (b * e - a * f) * inv}};
 }
 
-std::string Affine::to_json() const {
-  return marblewick_base::json::to_text(*this, marblewick_base::json::Layout::Compact);
-}
-
-std::expected<Affine, std::string> Affine::from_json(std::string_view text) {
-  return marblewick_base::json::read_text_refusing_duplicates<Affine>(text);
-}
-
 }  // namespace marblewick_geom
+
+MW_JSON_ENTRY_POINTS(marblewick_geom::Affine);

@@ -5,9 +5,7 @@
 #include "libs/geom/point.hpp"
 
 #include <array>
-#include <expected>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace marblewick_geom {
@@ -38,11 +36,8 @@ struct Affine {
 
   friend constexpr bool operator==(const Affine&, const Affine&) = default;
 
-  // Compact JSON text {"m":[a,b,c,d,e,f]}; a non-finite entry is null.
-  std::string to_json() const;
-  // Object form (a repeated key refused) or array form [[a, b, c, d, e, f]].
-  static std::expected<Affine, std::string> from_json(std::string_view text);
-
+  // JSON {"m":[a,b,c,d,e,f]}, a non-finite entry as null; also read from
+  // the array form [[a, b, c, d, e, f]].
   static constexpr std::string_view json_name = "Affine";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;

@@ -1,7 +1,6 @@
 #include "libs/geom/bezier_mesh.hpp"
 
-#include "libs/base/json/read.hpp"
-#include "libs/base/json/write.hpp"
+#include "libs/base/json/define.hpp"
 #include "libs/base/panic.hpp"
 #include "libs/geom/bezier_mesh_grid.hpp"
 
@@ -10,8 +9,6 @@
 #include <limits>
 
 namespace marblewick_geom::warp {
-
-namespace json = marblewick_base::json;
 
 namespace {
 
@@ -285,10 +282,6 @@ BezierMesh BezierMesh::map_points(marblewick_base::FunctionRef<Point(Point)> f) 
   return out;
 }
 
-std::string BezierMesh::to_json() const { return json::to_text(*this, json::Layout::Compact); }
-
-std::expected<BezierMesh, std::string> BezierMesh::from_json(std::string_view text) {
-  return json::read_text_refusing_duplicates<BezierMesh>(text);
-}
-
 }  // namespace marblewick_geom::warp
+
+MW_JSON_ENTRY_POINTS(marblewick_geom::warp::BezierMesh);

@@ -19,9 +19,7 @@
 
 #include <array>
 #include <cstddef>
-#include <expected>
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -129,11 +127,8 @@ struct BezierMesh {
   // the pointer, keeping the surface smooth across nearby knot lines.
   void pull(std::span<const MeshPoint> start, Point delta, double u, double v);
 
-  // Compact JSON text {"us":[..],"vs":[..],"points":[[x,y],..]}.
-  std::string to_json() const;
-  // All three keys required, a repeated key refused, unknown keys skipped.
-  // Validity is not checked: callers use is_valid.
-  static std::expected<BezierMesh, std::string> from_json(std::string_view text);
+  // JSON {"us":[..],"vs":[..],"points":[[x,y],..]}, all three keys
+  // required. Reading does not check validity: callers use is_valid.
 
   static constexpr std::string_view json_name = "BezierMesh";
   static constexpr auto fields() {

@@ -4,8 +4,6 @@
 
 #include "libs/base/json/fields.hpp"
 
-#include <expected>
-#include <string>
 #include <string_view>
 
 namespace marblewick_geom {
@@ -16,11 +14,8 @@ struct Point {
 
   friend constexpr bool operator==(const Point&, const Point&) = default;
 
-  // Compact JSON text {"x":..,"y":..}; a non-finite coordinate is null.
-  std::string to_json() const;
-  // Object form (a repeated key refused) or array form [x, y].
-  static std::expected<Point, std::string> from_json(std::string_view text);
-
+  // JSON {"x":..,"y":..}, a non-finite coordinate as null; also read from
+  // the array form [x, y].
   static constexpr std::string_view json_name = "Point";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;

@@ -1,16 +1,5 @@
 #include "libs/geom/rect.hpp"
 
-#include "libs/base/json/read.hpp"
-#include "libs/base/json/write.hpp"
+#include "libs/base/json/define.hpp"
 
-namespace marblewick_geom {
-
-std::string Rect::to_json() const {
-  return marblewick_base::json::to_text(*this, marblewick_base::json::Layout::Compact);
-}
-
-std::expected<Rect, std::string> Rect::from_json(std::string_view text) {
-  return marblewick_base::json::read_text_refusing_duplicates<Rect>(text);
-}
-
-}  // namespace marblewick_geom
+MW_JSON_ENTRY_POINTS(marblewick_geom::Rect);

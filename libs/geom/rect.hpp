@@ -12,11 +12,9 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <functional>
 #include <iterator>
 #include <limits>
-#include <string>
 #include <string_view>
 
 namespace marblewick_geom {
@@ -141,13 +139,8 @@ struct Rect {
 
   friend constexpr bool operator==(const Rect&, const Rect&) = default;
 
-  // Compact JSON text: {"x0":0,"y0":0,"x1":4,"y1":4}.
-  std::string to_json() const;
-  // Reads the object form (keys in any order, unknown keys skipped, a
-  // repeated key refused) or the array form [x0, y0, x1, y1]. The error is
-  // the reading error's text.
-  static std::expected<Rect, std::string> from_json(std::string_view text);
-
+  // JSON {"x0":0,"y0":0,"x1":4,"y1":4}; also read from the array form
+  // [x0, y0, x1, y1]. Text is read with read_text_refusing_duplicates.
   static constexpr std::string_view json_name = "Rect";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;

@@ -4,8 +4,6 @@
 #include "libs/base/json/fields.hpp"
 
 #include <cstdint>
-#include <expected>
-#include <string>
 #include <string_view>
 
 namespace marblewick_geom {
@@ -16,11 +14,8 @@ struct Size {
 
   friend constexpr bool operator==(const Size&, const Size&) = default;
 
-  // Compact JSON text {"width":..,"height":..}.
-  std::string to_json() const;
-  // Object form (a repeated key refused) or array form [width, height].
-  static std::expected<Size, std::string> from_json(std::string_view text);
-
+  // JSON {"width":..,"height":..}; also read from the array form
+  // [width, height].
   static constexpr std::string_view json_name = "Size";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;

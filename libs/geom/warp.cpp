@@ -1,15 +1,12 @@
 #include "libs/geom/warp.hpp"
 
-#include "libs/base/json/read.hpp"
-#include "libs/base/json/write.hpp"
+#include "libs/base/json/define.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 namespace marblewick_geom::warp {
-
-namespace json = marblewick_base::json;
 
 namespace {
 
@@ -161,10 +158,6 @@ BezierMesh Warp::to_mesh(std::size_t patch_columns, std::size_t patch_rows) cons
   });
 }
 
-std::string Warp::to_json() const { return json::to_text(*this, json::Layout::Compact); }
-
-std::expected<Warp, std::string> Warp::from_json(std::string_view text) {
-  return json::read_text_refusing_duplicates<Warp>(text);
-}
-
 }  // namespace marblewick_geom::warp
+
+MW_JSON_ENTRY_POINTS(marblewick_geom::warp::Warp);

@@ -10,9 +10,7 @@
 
 #include <array>
 #include <cstddef>
-#include <expected>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace marblewick_geom::warp {
@@ -119,11 +117,8 @@ struct Warp {
   // (each clamped to 1..64); a custom warp's own mesh is returned as is.
   BezierMesh to_mesh(std::size_t patch_columns, std::size_t patch_rows) const;
 
-  // Compact JSON text with all seven keys, "mesh" null when absent.
-  std::string to_json() const;
-  // "style" and "bounds" required; the rest default to 0, false and no
-  // mesh; a repeated key refused, unknown keys skipped.
-  static std::expected<Warp, std::string> from_json(std::string_view text);
+  // JSON: all seven keys written, "mesh" null when absent. "style" and
+  // "bounds" are required; the rest default to 0, false and no mesh.
 
   static constexpr std::string_view json_name = "Warp";
   static constexpr auto fields() {

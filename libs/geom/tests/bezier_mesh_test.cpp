@@ -1,4 +1,5 @@
 #include "libs/geom/bezier_mesh.hpp"
+#include "libs/testing/json/json_checks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -294,19 +295,23 @@ TEST(GeomBezierMesh, EditsOfAMeshWhosePointsDoNotMatchItsKnotsPanic) {
 
 // ---- JSON ----
 
+using marblewick_base::json::read_text_refusing_duplicates;
+using marblewick_testing::json::compact;
+
 TEST(GeomBezierMeshJson, TextAndRoundTrip) {
   const BezierMesh mesh{{0.0, 1.0}, {0.0, 1.0}, std::vector<MeshPoint>(16, MeshPoint{0.5, -2.0})};
   std::string points;
   for (int i = 0; i < 16; ++i) points += std::string(i ? "," : "") + "[0.5,-2.0]";
-  EXPECT_EQ(mesh.to_json(), R"({"us":[0.0,1.0],"vs":[0.0,1.0],"points":[)" + points + "]}");
+  EXPECT_EQ(compact(mesh), R"({"us":[0.0,1.0],"vs":[0.0,1.0],"points":[)" + points + "]}");
 
   const BezierMesh bent = bent_mesh();
-  EXPECT_EQ(BezierMesh::from_json(bent.to_json()), bent);
+  EXPECT_EQ(read_text_refusing_duplicates<BezierMesh>(compact(bent)), bent);
 }
 
 TEST(GeomBezierMeshJson, Reading) {
   // Keys in any order, unknown keys skipped, validity not checked.
-  const auto mesh = BezierMesh::from_json(R"({"points":[[1,2]],"extra":{"a":1},"vs":[0],"us":[]})");
+  const auto mesh = read_text_refusing_duplicates<BezierMesh>(
+      R"({"points":[[1,2]],"extra":{"a":1},"vs":[0],"us":[]})");
   ASSERT_TRUE(mesh);
   EXPECT_EQ(*mesh, (BezierMesh{{}, {0.0}, {{1.0, 2.0}}}));
   EXPECT_FALSE(mesh->is_valid());
@@ -330,7 +335,7 @@ TEST(GeomBezierMeshJson, Reading) {
        R"(invalid type: string "0,1", expected a sequence)"},
   };
   for (const auto& c : cases) {
-    const auto got = BezierMesh::from_json(c.text);
+    const auto got = read_text_refusing_duplicates<BezierMesh>(c.text);
     ASSERT_FALSE(got) << c.text;
     EXPECT_EQ(got.error(), c.error) << c.text;
   }

@@ -1,4 +1,5 @@
 #include "libs/geom/warp.hpp"
+#include "libs/testing/json/json_checks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +10,20 @@
 namespace marblewick_geom::warp {
 namespace {
 
+using marblewick_testing::json::compact;
+
+// Text is read as warps are, a repeated key refused.
+std::expected<Warp, std::string> read(std::string_view text) {
+  return marblewick_base::json::read_text_refusing_duplicates<Warp>(text);
+}
+
 std::string error_of(std::string_view text) {
-  const auto result = Warp::from_json(text);
-  return result ? std::string("ok") : result.error();
+  return marblewick_testing::json::error_of_refusing_duplicates<Warp>(text);
 }
 
 TEST(GeomWarpJson, WritesAllSevenKeysInOrder) {
   const Warp w{WarpStyle::ArcLower, 50, 0, -10.5, true, {0, 0, 100, 50.25}, std::nullopt};
-  EXPECT_EQ(w.to_json(),
+  EXPECT_EQ(compact(w),
             R"({"style":"arcLower","bend":50.0,"hDistort":0.0,"vDistort":-10.5,"vertical":true,)"
             R"("bounds":[0.0,0.0,100.0,50.25],"mesh":null})");
 
@@ -27,7 +34,7 @@ TEST(GeomWarpJson, WritesAllSevenKeysInOrder) {
                     false,
                     {0, 0, 1, 1},
                     BezierMesh{{0, 1}, {0, 1}, std::vector<MeshPoint>(16, MeshPoint{1, 2})}};
-  const std::string text = custom.to_json();
+  const std::string text = compact(custom);
   EXPECT_TRUE(text.starts_with(R"({"style":"custom","bend":0.0,)")) << text;
   EXPECT_NE(text.find(R"("mesh":{"us":[0.0,1.0],"vs":[0.0,1.0],"points":[[1.0,2.0],)"),
             std::string::npos)
@@ -37,7 +44,7 @@ TEST(GeomWarpJson, WritesAllSevenKeysInOrder) {
 TEST(GeomWarpJson, NonFiniteNumbersAreWrittenAsNull) {
   const Warp w{WarpStyle::Flag, std::numeric_limits<double>::quiet_NaN(),           0,           0,
                false,           {0, 0, std::numeric_limits<double>::infinity(), 1}, std::nullopt};
-  EXPECT_EQ(w.to_json(),
+  EXPECT_EQ(compact(w),
             R"({"style":"flag","bend":null,"hDistort":0.0,"vDistort":0.0,"vertical":false,)"
             R"("bounds":[0.0,0.0,null,1.0],"mesh":null})");
 }
@@ -46,29 +53,29 @@ TEST(GeomWarpJson, RoundTrips) {
   Warp w{WarpStyle::Custom, -0.1, 1e-7, 250, true, {-3.5, 1e300, 7, 1e301}, std::nullopt};
   w.mesh = BezierMesh::identity({0, 0, 10, 10}, 3, 2);
   w.mesh->points[5] = {1.0 / 3.0, -0.0};
-  EXPECT_EQ(Warp::from_json(w.to_json()), w);
+  EXPECT_EQ(read(compact(w)), w);
   w.mesh.reset();
   w.style = WarpStyle::Twist;
-  EXPECT_EQ(Warp::from_json(w.to_json()), w);
+  EXPECT_EQ(read(compact(w)), w);
 }
 
 TEST(GeomWarpJson, ReadingDefaults) {
-  const auto w = Warp::from_json(R"({"style":"arc","bounds":[0,0,10,10]})");
+  const auto w = read(R"({"style":"arc","bounds":[0,0,10,10]})");
   ASSERT_TRUE(w);
   EXPECT_EQ(*w, (Warp{WarpStyle::Arc, 0, 0, 0, false, {0, 0, 10, 10}, std::nullopt}));
   EXPECT_TRUE(w->is_identity());
 
   // Keys in any order, unknown keys skipped, null mesh, out-of-range numbers kept.
-  const auto v = Warp::from_json(
+  const auto v = read(
       R"({"mesh":null,"vertical":true,"x":[1,{"y":2}],"bounds":[1,2,3,4],"bend":-250,"style":"twist"})");
   ASSERT_TRUE(v);
   EXPECT_EQ(*v, (Warp{WarpStyle::Twist, -250, 0, 0, true, {1, 2, 3, 4}, std::nullopt}));
 
   // The style also reads from a one-key object with null data; the record
   // from the array of its fields.
-  EXPECT_EQ(Warp::from_json(R"({"style":{"fish":null},"bounds":[0,0,1,1]})")->style,
+  EXPECT_EQ(read(R"({"style":{"fish":null},"bounds":[0,0,1,1]})")->style,
             WarpStyle::Fish);
-  EXPECT_EQ(Warp::from_json(R"(["bulge",5,6,7,true,[0,0,1,1],null])"),
+  EXPECT_EQ(read(R"(["bulge",5,6,7,true,[0,0,1,1],null])"),
             (Warp{WarpStyle::Bulge, 5, 6, 7, true, {0, 0, 1, 1}, std::nullopt}));
 }
 

@@ -36,6 +36,14 @@ std::string error_of(std::string_view text) {
   return result ? std::string("read succeeded") : result.error();
 }
 
+// The same for text read with a repeated key refused, as records read from
+// text through read_text_refusing_duplicates are.
+template <typename T>
+std::string error_of_refusing_duplicates(std::string_view text) {
+  auto result = base_json::read_text_refusing_duplicates<T>(text);
+  return result ? std::string("read succeeded") : result.error();
+}
+
 template <typename T>
 std::string compact(const T& value) {
   return base_json::to_text(value, base_json::Layout::Compact);
