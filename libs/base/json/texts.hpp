@@ -10,6 +10,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "libs/base/utf8.hpp"
+
 namespace marblewick_base::json {
 
 // How a value found in a value tree is named inside "invalid type" and
@@ -30,14 +32,7 @@ std::string with_elements(std::string_view what, std::size_t count);
 
 // Appends `text` as the inside of a JSON string: '"', '\\' and control
 // characters escaped, everything else as UTF-8. Byte sequences that are not
-// UTF-8 become U+FFFD, so the text always parses back.
+// UTF-8 become U+FFFD (to_valid_utf8), so the text always parses back.
 void append_json_string_body(std::string& out, std::string_view text);
-
-// Whether `text` is well-formed UTF-8.
-bool is_utf8(std::string_view text);
-
-// `text` with every byte that does not belong to a UTF-8 sequence replaced
-// by U+FFFD.
-std::string to_valid_utf8(std::string_view text);
 
 }  // namespace marblewick_base::json
