@@ -2,6 +2,8 @@
 
 #include "libs/doc/slices.hpp"
 
+#include "libs/base/utf8.hpp"
+
 #include <fmt/format.h>
 #include <unicode/uchar.h>
 
@@ -32,33 +34,10 @@ bool is_alphanumeric(char32_t c) {
 // `c` is kNoCodePoint for a byte that starts no well-formed sequence (that
 // byte alone is then one character).
 std::size_t decode_utf8(std::string_view text, std::size_t at, char32_t& c) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char b0 = byte(at);
-  c = kNoCodePoint;
-  if (b0 < 0x80) {
-    c = b0;
-    return 1;
-  }
-  std::size_t length = 0;
-  char32_t value = 0;
-  char32_t smallest = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    length = 2, value = b0 & 0x1F, smallest = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    length = 3, value = b0 & 0x0F, smallest = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    length = 4, value = b0 & 0x07, smallest = 0x10000;
-  } else {
-    return 1;
-  }
-  if (at + length > text.size()) return 1;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return 1;
-    value = (value << 6) | (byte(at + i) & 0x3F);
-  }
-  if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 1;
-  c = value;
-  return length;
+  std::size_t next = at;
+  const std::optional<char32_t> decoded = marblewick_base::next_code_point(text, next);
+  c = decoded.value_or(kNoCodePoint);
+  return decoded ? next - at : 1;
 }
 
 // Of a stored slice: the rectangle clipped to the canvas, or {0, 0, 0, 0}
