@@ -1,5 +1,7 @@
 #include "libs/cms/lutfile/text.hpp"
 
+#include "libs/base/utf8.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -8,28 +10,6 @@
 namespace marblewick_cms::lutfile::text {
 
 namespace {
-
-// Allowed range of the second byte of a multi-byte sequence, by lead byte;
-// the remaining continuation bytes are always 0x80..0xBF.
-struct Lead {
-  int length;  // 0: not a lead byte
-  std::uint8_t lo, hi;
-};
-
-Lead lead_of(std::uint8_t b) {
-  if (b < 0x80) return {1, 0, 0};
-  if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF};
-  if (b == 0xE0) return {3, 0xA0, 0xBF};
-  if (b >= 0xE1 && b <= 0xEC) return {3, 0x80, 0xBF};
-  if (b == 0xED) return {3, 0x80, 0x9F};
-  if (b == 0xEE || b == 0xEF) return {3, 0x80, 0xBF};
-  if (b == 0xF0) return {4, 0x90, 0xBF};
-  if (b >= 0xF1 && b <= 0xF3) return {4, 0x80, 0xBF};
-  if (b == 0xF4) return {4, 0x80, 0x8F};
-  return {0, 0, 0};
-}
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -151,38 +131,7 @@ std::optional<T> parse_float(std::string_view token) {
 }  // namespace
 
 std::string decode_utf8_lossy(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    Lead lead = lead_of(bytes[i]);
-    if (lead.length == 1) {
-      out.push_back(static_cast<char>(bytes[i]));
-      ++i;
-      continue;
-    }
-    if (lead.length == 0) {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    // Count how many bytes of the sequence are well formed.
-    int good = 1;
-    while (good < lead.length && i + good < bytes.size()) {
-      std::uint8_t b = bytes[i + good];
-      std::uint8_t lo = good == 1 ? lead.lo : 0x80;
-      std::uint8_t hi = good == 1 ? lead.hi : 0xBF;
-      if (b < lo || b > hi) break;
-      ++good;
-    }
-    if (good == lead.length) {
-      out.append(reinterpret_cast<const char*>(bytes.data() + i), good);
-    } else {
-      out += kReplacement;
-    }
-    i += good;
-  }
-  return out;
+  return marblewick_base::to_valid_utf8(bytes);
 }
 
 std::size_t space_len(std::string_view s, std::size_t pos) {

@@ -4,39 +4,11 @@
 #include <cstdio>
 #include <string>
 
+#include "libs/base/utf8.hpp"
 #include "libs/cms/profile/decode.hpp"
 
 namespace marblewick_cms::profile {
 namespace {
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-// Decodes the code point at `i` of valid UTF-8 and advances `i`.
-char32_t next_code_point(const std::string& s, std::size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  std::size_t len = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-  if (i + len > s.size()) len = s.size() - i;  // never for valid input
-  char32_t c = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-  for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  i += len;
-  return c;
-}
 
 // Unicode's White_Space property.
 bool is_unicode_space(char32_t c) {
@@ -47,54 +19,9 @@ bool is_unicode_space(char32_t c) {
 
 }  // namespace
 
-void append_code_point(std::string& out, char32_t c) { append_utf8(out, c); }
+void append_code_point(std::string& out, char32_t c) { marblewick_base::append_utf8(out, c); }
 
-std::string utf8_lossy(Bytes bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  while (i < n) {
-    const std::uint8_t b0 = bytes[i];
-    if (b0 < 0x80) {
-      out.push_back(static_cast<char>(b0));
-      ++i;
-      continue;
-    }
-    // Expected length and the allowed range of the second byte.
-    std::size_t need = 0;
-    std::uint8_t lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      need = 1;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      need = 2;
-      if (b0 == 0xE0) lo = 0xA0;
-      if (b0 == 0xED) hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      need = 3;
-      if (b0 == 0xF0) lo = 0x90;
-      if (b0 == 0xF4) hi = 0x8F;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    std::size_t got = 0;
-    while (got < need && i + 1 + got < n) {
-      const std::uint8_t b = bytes[i + 1 + got];
-      const std::uint8_t l = got == 0 ? lo : 0x80, h = got == 0 ? hi : 0xBF;
-      if (b < l || b > h) break;
-      ++got;
-    }
-    if (got == need) {
-      out.append(reinterpret_cast<const char*>(bytes.data() + i), need + 1);
-    } else {
-      out += "\xEF\xBF\xBD";  // one replacement for the maximal ill-formed subpart
-    }
-    i += got + 1;
-  }
-  return out;
-}
+std::string utf8_lossy(Bytes bytes) { return marblewick_base::to_valid_utf8(bytes); }
 
 std::string signature_text(std::uint32_t signature) {
   const std::uint8_t b[4] = {static_cast<std::uint8_t>(signature >> 24),
@@ -109,7 +36,7 @@ std::string debug_quoted(const std::string& utf8) {
   std::size_t i = 0;
   while (i < utf8.size()) {
     const std::size_t start = i;
-    const char32_t c = next_code_point(utf8, i);
+    const char32_t c = marblewick_base::next_code_point_lossy(utf8, i);
     switch (c) {
       case U'"': out += "\\\""; break;
       case U'\\': out += "\\\\"; break;
@@ -138,7 +65,7 @@ std::string trim_unicode_space(const std::string& utf8) {
   std::size_t i = 0;
   while (i < utf8.size()) {
     const std::size_t start = i;
-    if (!is_unicode_space(next_code_point(utf8, i))) {
+    if (!is_unicode_space(marblewick_base::next_code_point_lossy(utf8, i))) {
       if (!seen) begin = start, seen = true;
       end = i;
     }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "libs/base/num_cast.hpp"
+#include "libs/base/utf8.hpp"
 #include "libs/cms/write.hpp"
 #include "libs/cms/write/numbers.hpp"
 #include "libs/cms/write/tags.hpp"
@@ -100,50 +101,7 @@ std::size_t put_utf16_of_utf8(Bytes& out, std::string_view text) {
       unit(cp);
     }
   };
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const auto b0 = static_cast<std::uint8_t>(text[i]);
-    if (b0 < 0x80) {
-      code_point(b0);
-      ++i;
-      continue;
-    }
-    // Length and the allowed range of the second byte (which excludes
-    // overlong forms, surrogates and values beyond U+10FFFF).
-    std::size_t len = 0;
-    std::uint8_t lo = 0x80, hi = 0xBF;
-    std::uint32_t cp = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      len = 2, cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      len = 3, cp = b0 & 0x0F;
-      if (b0 == 0xE0) lo = 0xA0;
-      if (b0 == 0xED) hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      len = 4, cp = b0 & 0x07;
-      if (b0 == 0xF0) lo = 0x90;
-      if (b0 == 0xF4) hi = 0x8F;
-    } else {
-      code_point(0xFFFD);
-      ++i;
-      continue;
-    }
-    std::size_t k = 1;
-    for (; k < len && i + k < n; ++k) {
-      const auto b = static_cast<std::uint8_t>(text[i + k]);
-      const std::uint8_t min = k == 1 ? lo : 0x80;
-      const std::uint8_t max = k == 1 ? hi : 0xBF;
-      if (b < min || b > max) break;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if (k == len) {
-      code_point(cp);
-    } else {
-      code_point(0xFFFD);
-    }
-    i += k;
-  }
+  for (std::size_t i = 0; i < text.size();) code_point(marblewick_base::next_code_point_lossy(text, i));
   return units;
 }
 
