@@ -1,5 +1,7 @@
 #include "zelvo/zelvo-scratch/src/utf8.hpp"
 
+#include "libs/base/utf8.hpp"
+
 #include <clocale>
 #include <cwctype>
 
@@ -8,44 +10,6 @@
 
 namespace zelvo_scratch::utf8 {
 namespace {
-
-// Length of the ill-formed (or truncated) sequence starting at `pos`: the
-// lead byte plus the continuation bytes that could still have belonged to it.
-// Returns 0 when a whole code point is there.
-std::size_t bad_length(std::string_view s, std::size_t pos) {
-  const auto b0 = static_cast<unsigned char>(s[pos]);
-  if (b0 < 0x80) return 0;
-  std::size_t n;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    n = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    n = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;  // no surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    n = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 1;
-  }
-  std::size_t i = 1;
-  for (; i < n && pos + i < s.size(); ++i) {
-    const auto b = static_cast<unsigned char>(s[pos + i]);
-    const unsigned char l = i == 1 ? lo : 0x80;
-    const unsigned char h = i == 1 ? hi : 0xBF;
-    if (b < l || b > h) return i;
-  }
-  return i == n ? 0 : i;
-}
-
-std::size_t sequence_length(unsigned char b0) {
-  if (b0 < 0x80) return 1;
-  if (b0 < 0xE0) return 2;
-  if (b0 < 0xF0) return 3;
-  return 4;
-}
 
 locale_t unicode_ctype() {
   // Process-wide once-cell: glibc's C.UTF-8 carries the Unicode case tables
@@ -61,59 +25,15 @@ bool is_letter(char32_t c, locale_t loc) {
 
 }  // namespace
 
-bool valid(std::string_view bytes) {
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    if (!next(bytes, pos)) return false;
-  }
-  return true;
-}
+bool valid(std::string_view bytes) { return marblewick_base::is_utf8(bytes); }
 
 std::optional<char32_t> next(std::string_view s, std::size_t& pos) {
-  if (pos >= s.size() || bad_length(s, pos) != 0) return std::nullopt;
-  const auto b0 = static_cast<unsigned char>(s[pos]);
-  const std::size_t n = sequence_length(b0);
-  char32_t c = n == 1 ? b0 : n == 2 ? (b0 & 0x1F) : n == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-  for (std::size_t i = 1; i < n; ++i) c = (c << 6) | (static_cast<unsigned char>(s[pos + i]) & 0x3F);
-  pos += n;
-  return c;
+  return marblewick_base::next_code_point(s, pos);
 }
 
-void append(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
+void append(std::string& out, char32_t c) { marblewick_base::append_utf8(out, c); }
 
-std::string lossy(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  std::size_t pos = 0;
-  while (pos < s.size()) {
-    const std::size_t bad = bad_length(s, pos);
-    if (bad != 0) {
-      out += "\xEF\xBF\xBD";
-      pos += bad;
-      continue;
-    }
-    const std::size_t n = sequence_length(static_cast<unsigned char>(s[pos]));
-    out.append(s.substr(pos, n));
-    pos += n;
-  }
-  return out;
-}
+std::string lossy(std::string_view s) { return marblewick_base::to_valid_utf8(s); }
 
 std::string to_lower(std::string_view text) {
   std::u32string cps;
