@@ -19,8 +19,9 @@
 //   checked_add(a, b), checked_mul(a, b)   for std::uint64_t or std::int64_t
 //                             (the first operand's type): the exact result,
 //                             or nothing when it does not fit.
-//   saturating_add(a, b), saturating_sub(a, b)   std::uint64_t figures that
-//                             stop at the largest value and at 0.
+//   saturating_add(a, b), saturating_sub(a, b), saturating_mul(a, b)
+//                             std::uint64_t figures that stop at the largest
+//                             value and at 0.
 
 #include <cmath>
 #include <concepts>
@@ -117,6 +118,10 @@ template <Int64 T>
 
 [[nodiscard]] constexpr std::uint64_t saturating_sub(std::uint64_t a, std::uint64_t b) noexcept {
   return a > b ? a - b : 0;
+}
+
+[[nodiscard]] constexpr std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) noexcept {
+  return checked_mul(a, b).value_or(std::numeric_limits<std::uint64_t>::max());
 }
 
 }  // namespace marblewick_base

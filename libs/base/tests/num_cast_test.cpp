@@ -278,6 +278,11 @@ TEST(SaturatingArithmetic, StopsAtTheEnds) {
   EXPECT_EQ(saturating_sub(3, 3), 0u);
   EXPECT_EQ(saturating_sub(3, 5), 0u);
   EXPECT_EQ(saturating_sub(UINT64_MAX, 0), UINT64_MAX);
+  EXPECT_EQ(saturating_mul(UINT64_MAX / 3, 3), UINT64_MAX);
+  EXPECT_EQ(saturating_mul(UINT64_MAX / 3 + 1, 3), UINT64_MAX);
+  EXPECT_EQ(saturating_mul(std::uint64_t{1} << 32, std::uint64_t{1} << 32), UINT64_MAX);
+  EXPECT_EQ(saturating_mul(std::uint64_t{1} << 31, std::uint64_t{1} << 32), std::uint64_t{1} << 63);
+  EXPECT_EQ(saturating_mul(0, UINT64_MAX), 0u);
 }
 
 }  // namespace
