@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "libs/base/num_cast.hpp"
 #include "libs/base/panic.hpp"
 #include "zelvo/zelvo-tiled/src/poison_lock.hpp"
 
@@ -26,18 +27,10 @@ struct Remaining {
 
 }  // namespace admission_detail
 
-namespace {
-
 // Releases run even on a poisoned lock, whose figures may be half updated:
-// saturate rather than wrap.
-std::uint64_t minus(std::uint64_t a, std::uint64_t b) { return a >= b ? a - b : 0; }
-
-std::uint64_t plus(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t sum = 0;
-  return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<std::uint64_t>::max() : sum;
-}
-
-}  // namespace
+// they saturate rather than wrap.
+using marblewick_base::saturating_add;
+using marblewick_base::saturating_sub;
 
 Charge::Charge(std::shared_ptr<admission_detail::PoolState> pool, std::uint64_t work,
                std::uint64_t persistent)
@@ -45,8 +38,8 @@ Charge::Charge(std::shared_ptr<admission_detail::PoolState> pool, std::uint64_t 
 
 Charge::~Charge() {
   PoisonMutex::Guard guard(pool_->mutex);
-  pool_->work = minus(pool_->work, work_);
-  pool_->persistent = minus(pool_->persistent, persistent_);
+  pool_->work = saturating_sub(pool_->work, work_);
+  pool_->persistent = saturating_sub(pool_->persistent, persistent_);
 }
 
 std::expected<std::uint64_t, Error> Reservation::remaining() const {
@@ -89,7 +82,7 @@ void Ticket::release() noexcept {
   if (!remaining_) return;
   {
     PoisonMutex::Guard guard(remaining_->mutex);
-    remaining_->bytes = plus(remaining_->bytes, amount_);
+    remaining_->bytes = saturating_add(remaining_->bytes, amount_);
   }
   remaining_.reset();
 }
