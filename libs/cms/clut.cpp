@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "libs/base/num_cast.hpp"
 #include "libs/base/panic.hpp"
 
 namespace marblewick_cms::clut {
@@ -28,12 +29,8 @@ inline Cell locate(std::uint32_t g, std::size_t stride, float x) {
   return {i * stride, t - static_cast<float>(i), stride};
 }
 
-// a * b, saturating at SIZE_MAX (an impossible data length).
-std::size_t mul_saturating(std::size_t a, std::size_t b) {
-  std::size_t r;
-  if (__builtin_mul_overflow(a, b, &r)) return SIZE_MAX;
-  return r;
-}
+// Products saturate at the largest size (an impossible data length).
+using marblewick_base::saturating_mul;
 
 [[noreturn]] void panic_data_length(std::size_t actual, std::size_t expected) {
   const std::string message = "assertion `left == right` failed: CLUT data length\n  left: " +
@@ -51,9 +48,9 @@ Clut::Clut(std::vector<std::uint32_t> grid, std::uint32_t outputs, std::vector<f
   std::vector<std::size_t> strides(n);
   strides[n - 1] = outputs;
   for (std::size_t k = n - 1; k-- > 0;) {
-    strides[k] = mul_saturating(strides[k + 1], grid[k + 1] > 1 ? grid[k + 1] : 1);
+    strides[k] = saturating_mul(strides[k + 1], grid[k + 1] > 1 ? grid[k + 1] : 1);
   }
-  const std::size_t expected = mul_saturating(strides[0], grid[0] > 1 ? grid[0] : 1);
+  const std::size_t expected = saturating_mul(strides[0], grid[0] > 1 ? grid[0] : 1);
   if (data.size() != expected) panic_data_length(data.size(), expected);
 
   grid_ = std::move(grid);
@@ -67,7 +64,7 @@ Clut Clut::sample_with(std::vector<std::uint32_t> grid, SampleFn fn, void* conte
   const std::size_t n = grid.size();
   if (n < 1 || n > kMaxChannels) MW_PANIC("bad CLUT dimensions");
   std::size_t total = 1;
-  for (const std::uint32_t g : grid) total = mul_saturating(total, g);
+  for (const std::uint32_t g : grid) total = saturating_mul(total, g);
   std::vector<float> data(total, 0.0f);
   std::array<float, 16> point{};
   for (std::size_t node = 0; node < total; ++node) {
