@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "libs/base/memory.hpp"
+#include "libs/base/num_cast.hpp"
 #include "zelvo/zelvo-scratch/src/io.hpp"
 #include "zelvo/zelvo-scratch/src/paths/identity.hpp"
 #include "zelvo/zelvo-scratch/src/utf8.hpp"
@@ -77,10 +78,7 @@ std::optional<std::string> read_small_file(const std::filesystem::path& path) {
   return text;
 }
 
-std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t r;
-  return __builtin_mul_overflow(a, b, &r) ? ~std::uint64_t{0} : r;
-}
+using marblewick_base::saturating_mul;
 
 struct DeviceFacts {
   std::uint8_t kind = kKindUnknown;
