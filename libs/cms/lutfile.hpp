@@ -40,6 +40,9 @@ struct LutFile {
   // Returns the table unchanged when 2 <= size <= 129, it holds exactly
   // 3 * size^3 numbers and all are finite. Every reader ends with it.
   static std::expected<LutFile, LutError> check(LutFile lut);
+  // The size part of `check` ("unsupported LUT size {}" outside 2 ... 129),
+  // for readers that refuse a size before reading the table it announces.
+  static std::expected<void, LutError> check_size(std::uint64_t size);
 
   bool operator==(const LutFile&) const = default;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -129,6 +130,13 @@ std::expected<LutFile, LutError> parse_cube(std::string_view input) {
       auto token = text::next_token(rest);
       auto value = token ? text::parse_integer(*token) : std::nullopt;
       if (!value) return fail(is_3d ? "bad LUT_3D_SIZE" : "bad LUT_1D_SIZE");
+      // An unsupported 3D size is refused before the data lines it announces
+      // are read: a huge size would otherwise store every line first.
+      if (is_3d && *value != 0) {
+        if (auto supported = LutFile::check_size(*value); !supported) {
+          return std::unexpected(std::move(supported.error()));
+        }
+      }
       (is_3d ? size_3d : size_1d) = *value;
     } else if (keyword == "LUT_3D_INPUT_RANGE" || keyword == "LUT_1D_INPUT_RANGE") {
       std::array<float, 2> v{};

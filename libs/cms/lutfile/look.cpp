@@ -2,6 +2,7 @@
 // the table is hexadecimal little-endian 32-bit floats.
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -62,8 +63,8 @@ std::expected<LutFile, LutError> parse_look(std::string_view text) {
   auto size_text = tag_text(text, "size");
   auto size = size_text ? text::parse_integer(*size_text) : std::nullopt;
   if (!size) return std::unexpected(LutError{"no <size> in .look"});
-  if (*size < 2 || *size > 129)
-    return std::unexpected(LutError{fmt::format("unsupported LUT size {}", *size)});
+  if (auto supported = LutFile::check_size(*size); !supported)
+    return std::unexpected(std::move(supported.error()));
   auto data = tag_text(text, "data");
   if (!data) return std::unexpected(LutError{"no <data> in .look"});
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -44,9 +45,14 @@ LutFile LutFile::identity(std::uint64_t size) {
   return lut;
 }
 
+std::expected<void, LutError> LutFile::check_size(std::uint64_t size) {
+  if (size < kMinSize || size > kMaxSize)
+    return std::unexpected(LutError{fmt::format("unsupported LUT size {}", size)});
+  return {};
+}
+
 std::expected<LutFile, LutError> LutFile::check(LutFile lut) {
-  if (lut.size < kMinSize || lut.size > kMaxSize)
-    return std::unexpected(LutError{fmt::format("unsupported LUT size {}", lut.size)});
+  if (auto size = check_size(lut.size); !size) return std::unexpected(std::move(size.error()));
   const std::uint64_t points = lut.size * lut.size * lut.size;
   if (lut.table.size() != 3 * points)
     return std::unexpected(

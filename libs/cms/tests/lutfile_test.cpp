@@ -174,6 +174,11 @@ TEST(LutCube, ErrorMessages) {
       {"LUT_3D_SIZE 1\n0 0 0\n", "unsupported LUT size 1"},
       {"LUT_3D_SIZE 130\n", "unsupported LUT size 130"},
       {"LUT_3D_SIZE 18446744073709551615\n", "unsupported LUT size 18446744073709551615"},
+      // An unsupported size is refused at its own line, before any data line
+      // is read: the broken line after it is never reached.
+      {"LUT_3D_SIZE 256\n", "unsupported LUT size 256"},
+      {"LUT_3D_SIZE 256\n0 0 0\n0.1 0.2\n", "unsupported LUT size 256"},
+      {"LUT_3D_SIZE 256\nLUT_3D_SIZE 2\n" + rows, "unsupported LUT size 256"},
       {"LUT_3D_SIZE +17\n", "expected 4913 entries, found 0"},
       {"LUT_3D_SIZE 2 extra words\nLUT_3D_SIZE 3\n" + rows, "expected 27 entries, found 8"},
       {"LUT_3D_SIZE 2\n-x 0 0\n", "bad number in `-x 0 0`"},
