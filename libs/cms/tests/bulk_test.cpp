@@ -118,13 +118,14 @@ std::array<float, 16> eval(const Transform& t, const std::array<float, 16>& in) 
 
 std::vector<std::uint16_t> to_u16(const Bytes& b) {
   std::vector<std::uint16_t> out(b.size() / 2);
-  std::memcpy(out.data(), b.data(), out.size() * 2);
+  // memcpy from an empty buffer's null data() is undefined even for 0 bytes.
+  if (!out.empty()) std::memcpy(out.data(), b.data(), out.size() * 2);
   return out;
 }
 template <class T>
 Bytes to_bytes(const std::vector<T>& v) {
   Bytes out(v.size() * sizeof(T));
-  std::memcpy(out.data(), v.data(), out.size());
+  if (!out.empty()) std::memcpy(out.data(), v.data(), out.size());
   return out;
 }
 
