@@ -36,8 +36,8 @@ std::optional<Mat3> rgb_to_xyz_matrix(Chromaticity red, Chromaticity green, Chro
 // `destination`, so bradford(S, D) * S = D up to rounding.
 Mat3 bradford(const Xyz& source, const Xyz& destination);
 
-// Helpers for callers that combine the matrices above (not Part operations;
-// sums run over the inner index in increasing order).
+// Helpers for callers that combine the matrices above (sums run over the
+// inner index in increasing order).
 // a * b: b applies first.
 Mat3 multiply(const Mat3& a, const Mat3& b);
 // m * v.

@@ -116,7 +116,7 @@ struct WorkedLab {
   Triple lab;
 };
 
-TEST(CmykModel, SolidsAndOverprintsMatchThePart) {
+TEST(CmykModel, SolidsAndOverprintsMatchWorkedValues) {
   const WorkedLab cases[] = {
       {"C 100 %", 1, 0, 0, 0, {58.1982, -38.6667, -50.3888}},
       {"M 100 %", 0, 1, 0, 0, {50.8829, 77.3333, -1.9101}},
