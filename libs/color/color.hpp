@@ -11,9 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <expected>
 #include <span>
-#include <string>
 #include <string_view>
 
 namespace marblewick_color {
@@ -83,11 +81,8 @@ struct PixelFormat {
 
   friend constexpr bool operator==(const PixelFormat&, const PixelFormat&) = default;
 
-  // Compact JSON text {"mode":"Rgb","sample":"U8","alpha":true}.
-  std::string to_json() const;
-  // Object form (all three keys required, a repeated key refused, others
-  // ignored) or array form [mode, sample, alpha].
-  static std::expected<PixelFormat, std::string> from_json(std::string_view text);
+  // JSON {"mode":"Rgb","sample":"U8","alpha":true}, all three keys
+  // required; also read from the array form [mode, sample, alpha].
 
   static constexpr std::string_view json_name = "PixelFormat";
   static constexpr auto fields() {
@@ -129,12 +124,9 @@ struct Color {
   // rounded half up; NaN gives 0.
   std::array<std::uint8_t, 4> to_rgba8() const;
 
-  // Compact JSON text {"mode":"Rgb","c":[1.0,0.0,0.0,0.0],"alpha":1.0}:
-  // shortest 32-bit floats, a non-finite float as null.
-  std::string to_json() const;
-  // Object form (all three keys required, a repeated key refused, others
-  // ignored; `c` exactly four numbers) or array form [mode, c, alpha].
-  static std::expected<Color, std::string> from_json(std::string_view text);
+  // JSON {"mode":"Rgb","c":[1.0,0.0,0.0,0.0],"alpha":1.0}, all three keys
+  // required and `c` exactly four numbers; also read from the array form
+  // [mode, c, alpha].
 
   static constexpr std::string_view json_name = "Color";
   static constexpr auto fields() {

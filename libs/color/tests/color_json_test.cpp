@@ -3,6 +3,7 @@
 #include "libs/base/json/read.hpp"
 #include "libs/base/json/walk.hpp"
 #include "libs/base/json/write.hpp"
+#include "libs/testing/json/json_checks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,19 @@ namespace {
 
 namespace json = marblewick_base::json;
 
+using marblewick_testing::json::compact;
+using marblewick_testing::json::ErrorCase;
+
+// Text is read as colours and pixel formats are, a repeated key refused.
 template <typename T>
-std::string error_of(std::string_view text) {
-  const auto result = T::from_json(text);
-  return result ? std::string("ok") : result.error();
+std::expected<T, std::string> read(std::string_view text) {
+  return json::read_text_refusing_duplicates<T>(text);
 }
 
-struct ErrorCase {
-  std::string_view text;
-  std::string_view expected;
-};
+template <typename T>
+std::string error_of(std::string_view text) {
+  return marblewick_testing::json::error_of_refusing_duplicates<T>(text);
+}
 
 constexpr std::string_view kModes =
     "expected one of `Bitmap`, `Grayscale`, `Indexed`, `Rgb`, `Cmyk`, `Lab`, `Multichannel`, "
@@ -35,14 +39,14 @@ constexpr std::string_view kModes =
 
 TEST(ColorJson, Reads) {
   const Color red{ColorMode::Rgb, {1, 0, 0, 0}, 1};
-  EXPECT_EQ(Color::from_json(R"({"mode": "Rgb", "c": [1, 0, 0, 0], "alpha": 1})"), red);
-  EXPECT_EQ(Color::from_json(R"({"mode": {"Rgb": null}, "c": [1, 0, 0, 0], "alpha": 1})"), red);
-  EXPECT_EQ(Color::from_json(R"({"alpha": 1, "name": "Red", "c": [1, 0, 0, 0], "mode": "Rgb"})"),
+  EXPECT_EQ(read<Color>(R"({"mode": "Rgb", "c": [1, 0, 0, 0], "alpha": 1})"), red);
+  EXPECT_EQ(read<Color>(R"({"mode": {"Rgb": null}, "c": [1, 0, 0, 0], "alpha": 1})"), red);
+  EXPECT_EQ(read<Color>(R"({"alpha": 1, "name": "Red", "c": [1, 0, 0, 0], "mode": "Rgb"})"),
             red);
-  EXPECT_EQ(Color::from_json(R"(["Cmyk", [0, 0, 0, 1], 1])"),
+  EXPECT_EQ(read<Color>(R"(["Cmyk", [0, 0, 0, 1], 1])"),
             (Color{ColorMode::Cmyk, {0, 0, 0, 1}, 1}));
   // Any number, converted to the nearest single-precision value.
-  EXPECT_EQ(Color::from_json(R"(["Lab", [0.1, -2, 1e-50, 1.00000001], 0.5])"),
+  EXPECT_EQ(read<Color>(R"(["Lab", [0.1, -2, 1e-50, 1.00000001], 0.5])"),
             (Color{ColorMode::Lab, {0.1f, -2.0f, 0.0f, 1.0f}, 0.5f}));
 }
 
@@ -79,26 +83,26 @@ TEST(ColorJson, ReadingErrors) {
       {"5", "invalid type: integer `5`, expected struct Color"},
       {R"("Rgb")", R"(invalid type: string "Rgb", expected struct Color)"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_of<Color>(c.text), c.expected) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(error_of<Color>(c.input), c.expected) << c.input;
 }
 
 TEST(ColorJson, WritesShortestSingles) {
-  EXPECT_EQ((Color{ColorMode::Rgb, {1, 0, 0, 0}, 1}).to_json(),
+  EXPECT_EQ(compact(Color{ColorMode::Rgb, {1, 0, 0, 0}, 1}),
             R"({"mode":"Rgb","c":[1.0,0.0,0.0,0.0],"alpha":1.0})");
-  EXPECT_EQ((Color{ColorMode::Lab, {0.1f, 0.2f, 1.0f / 3.0f, -0.0f}, 0.75f}).to_json(),
+  EXPECT_EQ(compact(Color{ColorMode::Lab, {0.1f, 0.2f, 1.0f / 3.0f, -0.0f}, 0.75f}),
             R"({"mode":"Lab","c":[0.1,0.2,0.33333334,-0.0],"alpha":0.75})");
   for (std::size_t i = 0; i < 8; ++i) {
     const Color c{static_cast<ColorMode>(i), {0.1f, 0.7f, 1e-8f, 3e38f}, 0.3f};
-    EXPECT_EQ(Color::from_json(c.to_json()), c) << c.to_json();
+    EXPECT_EQ(read<Color>(compact(c)), c) << compact(c);
   }
 }
 
 TEST(ColorJson, NonFiniteIsWrittenAsNullAndNotReadBack) {
   const float inf = std::numeric_limits<float>::infinity();
   const Color c{ColorMode::Rgb, {inf, -inf, 0, 0}, std::nanf("")};
-  const std::string text = c.to_json();
+  const std::string text = compact(c);
   EXPECT_EQ(text, R"({"mode":"Rgb","c":[null,null,0.0,0.0],"alpha":null})");
-  EXPECT_FALSE(Color::from_json(text));
+  EXPECT_FALSE(read<Color>(text));
   EXPECT_EQ(error_of<Color>(R"({"mode":"Rgb","c":[0,0,0,0],"alpha":null})"),
             "invalid type: null, expected f32");
 }
@@ -145,11 +149,11 @@ TEST(ColorEnumJson, NamesBothWays) {
 
 TEST(ColorPixelFormatJson, FormsAndErrors) {
   const PixelFormat cmyk16{ColorMode::Cmyk, SampleType::U16, true};
-  EXPECT_EQ(cmyk16.to_json(), R"({"mode":"Cmyk","sample":"U16","alpha":true})");
-  EXPECT_EQ(PixelFormat::from_json(cmyk16.to_json()), cmyk16);
-  EXPECT_EQ(PixelFormat::from_json(R"(["Lab", "F32", false])"),
+  EXPECT_EQ(compact(cmyk16), R"({"mode":"Cmyk","sample":"U16","alpha":true})");
+  EXPECT_EQ(read<PixelFormat>(compact(cmyk16)), cmyk16);
+  EXPECT_EQ(read<PixelFormat>(R"(["Lab", "F32", false])"),
             (PixelFormat{ColorMode::Lab, SampleType::F32, false}));
-  EXPECT_EQ(PixelFormat::from_json(R"({"alpha": false, "depth": 8, "sample": "U8", "mode": "Rgb"})"),
+  EXPECT_EQ(read<PixelFormat>(R"({"alpha": false, "depth": 8, "sample": "U8", "mode": "Rgb"})"),
             (PixelFormat{ColorMode::Rgb, SampleType::U8, false}));
   const ErrorCase cases[] = {
       {R"({"mode": "Rgb", "sample": "U8", "alpha": 1})",
@@ -164,7 +168,7 @@ TEST(ColorPixelFormatJson, FormsAndErrors) {
       {R"("Rgb")", R"(invalid type: string "Rgb", expected struct PixelFormat)"},
       {"null", "invalid type: null, expected struct PixelFormat"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_of<PixelFormat>(c.text), c.expected) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(error_of<PixelFormat>(c.input), c.expected) << c.input;
 }
 
 // The finite-number check before the native manifest is written walks a

@@ -1,4 +1,5 @@
 #include "libs/color/color.hpp"
+#include "libs/testing/json/json_checks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,8 @@ TEST(ColorPixelFormatSize, SamplesAndBytes) {
       {{ColorMode::Duotone, SampleType::F32, false}, 1, 4},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.format.samples(), c.samples) << c.format.to_json();
-    EXPECT_EQ(c.format.pixel_bytes(), c.pixel_bytes) << c.format.to_json();
+    EXPECT_EQ(c.format.samples(), c.samples) << marblewick_testing::json::compact(c.format);
+    EXPECT_EQ(c.format.pixel_bytes(), c.pixel_bytes) << marblewick_testing::json::compact(c.format);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "libs/color/color.hpp"
+#include "libs/testing/json/json_checks.hpp"
 
 namespace marblewick_color {
 namespace {
@@ -165,7 +166,7 @@ TEST(ColorToRgb, ByMode) {
       {{ColorMode::Grayscale, {0.25f, 0.0f, 0.0f, 0.0f}, 1.0f}, {0.25f, 0.25f, 0.25f}},
       {{ColorMode::Duotone, {1.25f, 0.0f, 0.0f, 0.0f}, 1.0f}, {1.25f, 1.25f, 1.25f}},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.color.to_rgb(), c.rgb) << c.color.to_json();
+  for (const Case& c : cases) EXPECT_EQ(c.color.to_rgb(), c.rgb) << marblewick_testing::json::compact(c.color);
 
   // Lab in its 0..1 form: L / 100, (a + 128) / 255, (b + 128) / 255.
   const Color lab{ColorMode::Lab, {0.5f, (80.0f + 128.0f) / 255.0f, 128.0f / 255.0f, 0.0f}, 1.0f};
@@ -247,7 +248,7 @@ TEST(ColorToRgba8, RoundsHalfUpAndClamps) {
         2.0f},
        {255, 0, 0, 255}},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.color.to_rgba8(), c.bytes) << c.color.to_json();
+  for (const Case& c : cases) EXPECT_EQ(c.color.to_rgba8(), c.bytes) << marblewick_testing::json::compact(c.color);
   // Lab black and white reach the ends.
   EXPECT_EQ(
       (Color{ColorMode::Lab, {1.0f, 128.0f / 255.0f, 128.0f / 255.0f, 0.0f}, 1.0f}.to_rgba8()),
