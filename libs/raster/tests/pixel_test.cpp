@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "libs/base/json/entry.hpp"
 #include "libs/base/panic.hpp"
 #include "libs/cms/transform.hpp"
 #include "libs/color/cmyk_space.hpp"
@@ -47,7 +48,9 @@ std::vector<PixelFormat> all_formats() {
   return out;
 }
 
-std::string name(const PixelFormat& f) { return f.to_json(); }
+std::string name(const PixelFormat& f) {
+  return marblewick_base::json::to_text(f, marblewick_base::json::Layout::Compact);
+}
 
 Bytes encoded(SampleType sample, float v) {
   Bytes out(marblewick_color::bytes(sample));

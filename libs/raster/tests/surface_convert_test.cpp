@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "libs/base/json/entry.hpp"
 #include "libs/base/panic.hpp"
 #include "libs/color/cmyk_space.hpp"
 #include "libs/color/convert.hpp"
@@ -186,7 +187,9 @@ TEST(RasterConvert, EveryPixelEqualsThePerPixelConversion) {
       {{ColorMode::Cmyk, SampleType::U8, true}, {ColorMode::Cmyk, SampleType::F32, false}},
   };
   for (const auto& [from, to] : pairs) {
-    SCOPED_TRACE(from.to_json() + " -> " + to.to_json());
+    using marblewick_base::json::Layout;
+    SCOPED_TRACE(marblewick_base::json::to_text(from, Layout::Compact) + " -> " +
+                 marblewick_base::json::to_text(to, Layout::Compact));
     Surface s = Surface::new_(from);
     scribble(s.tile_mut({1, 0}), 7);
     const Surface out = s.convert(to);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "libs/base/json/entry.hpp"
 #include "libs/base/panic.hpp"
 #include "libs/raster/surface.hpp"
 #include "libs/raster/tests/scratch_pressure.hpp"
@@ -197,7 +198,7 @@ TEST(RasterRegion, WriteRegionEncodesAndReadsBack) {
 TEST(RasterRegion, RoundTripAcrossTileEdgesAndNegativeCoordinates) {
   const Rect rect{-300, -20, 270, 40};
   for (const PixelFormat format : {kRgba8, kRgba16, kGrayF}) {
-    SCOPED_TRACE(format.to_json());
+    SCOPED_TRACE(marblewick_base::json::to_text(format, marblewick_base::json::Layout::Compact));
     for (const int writer : {0, 1, 2}) {
       Surface s = Surface::with_default(format, Floats{0.5f, 0.5f, 0.5f, 0.5f});
       const Floats data = pattern(rect, format, 3);
