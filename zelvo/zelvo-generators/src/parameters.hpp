@@ -3,32 +3,27 @@
 // seed, colours and control points, the numeric shape settings, the two
 // background colours and how the drawn colours combine.
 //
-// Reading checks the JSON form and the value types only, never ranges: a
-// caller validates what it read before rendering. Every key may be left
-// out; a missing one takes the value a value-initialised record holds
-// (`Parameters{}`, the starting record), whatever the kind read.
+// JSON: an object (unknown keys skipped) or an array of up to 26 values in
+// field order. Reading checks the form and the value types only, never
+// ranges: a caller validates what it read before rendering. Every key may
+// be left out; a missing one takes the value a value-initialised record
+// holds (`Parameters{}`, the starting record), whatever the kind read. The
+// value tree widens the floats to the equal 64-bit number (0.12f is held as
+// 0.11999999731779099); the text form writes them in their shortest 32-bit
+// form; NaN and infinities are written as null (the document writer's
+// finite check refuses those first). The number walk hands over the
+// settings as 32-bit floats, seed, count, density and octaves as unsigned
+// integers.
 //
 // Colours here are red, green, blue triples of 32-bit floats (0 to 1, no
 // alpha), not document colours: nothing re-expresses them in a colour mode.
 
-#include "libs/base/function_ref.hpp"
 #include "libs/base/json/fields.hpp"
-
-#include <nlohmann/json_fwd.hpp>
 
 #include <array>
 #include <cstdint>
-#include <expected>
-#include <optional>
-#include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
-
-namespace marblewick_base::json {
-class TextWriter;
-enum class Layout;
-}  // namespace marblewick_base::json
 
 namespace zelvo_generators {
 
@@ -120,31 +115,6 @@ struct Parameters {
   // Field by field; floats by value (0 equals -0, a NaN equals nothing),
   // palette and points element by element in order.
   friend bool operator==(const Parameters&, const Parameters&) = default;
-
-  // A number as the record holds it, as the record layer's walker hands it
-  // over: the settings as 32-bit floats, seed, count, density and octaves
-  // as unsigned integers.
-  using Number = std::variant<float, double, std::int64_t, std::uint64_t>;
-  // Returns a text to stop the walk with, or nothing to go on.
-  using NumberVisit = marblewick_base::FunctionRef<std::optional<std::string>(
-      std::string_view path, const Number& number)>;
-
-  // The value form: keys in byte order, floats widened to the equal 64-bit
-  // number (0.12f is held as 0.11999999731779099), NaN and infinities as
-  // null. Cannot fail.
-  static nlohmann::json serialize(const Parameters& value);
-  // The text form of documents: keys in field order, floats in their
-  // shortest 32-bit form, non-finite ones as null (the document writer's
-  // finite check refuses those first).
-  static void serialize(marblewick_base::json::TextWriter& writer, const Parameters& value);
-  static std::string to_text(const Parameters& value, marblewick_base::json::Layout layout);
-  // An object (unknown keys skipped, missing keys defaulted) or an array of
-  // up to 26 values in field order; the error is the first failure's text.
-  static std::expected<Parameters, std::string> deserialize(const nlohmann::json& node);
-  // Every number in written order with its path ("points[1].color[2]").
-  // Only floats can be non-finite, so the finite check refuses nothing
-  // else; the first text `visit` returns ends the walk and is returned.
-  static std::optional<std::string> walk_numbers(const Parameters& value, NumberVisit visit);
 
   static constexpr std::string_view json_name = "Parameters";
   static constexpr auto fields() {

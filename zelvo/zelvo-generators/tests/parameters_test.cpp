@@ -4,8 +4,7 @@
 
 #include "zelvo/zelvo-generators/src/parameters.hpp"
 
-#include "libs/base/json/parse.hpp"
-#include "libs/base/json/write.hpp"
+#include "libs/testing/json/json_checks.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -27,13 +26,8 @@ namespace json = marblewick_base::json;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-std::expected<Parameters, std::string> read(std::string_view text) {
-  auto tree = json::parse(text);
-  if (!tree) return std::unexpected("parse: " + tree.error());
-  return Parameters::deserialize(*tree);
-}
-
-std::string compact(const Parameters& p) { return Parameters::to_text(p, json::Layout::Compact); }
+using marblewick_testing::json::compact;
+using marblewick_testing::json::read;
 
 constexpr std::string_view kDefaultText =
     R"({"kind":"Mesh","seed":66,)"
@@ -53,7 +47,7 @@ TEST(GeneratorParamsRecord, StartingRecordWritesEveryKeyInFieldOrder) {
   EXPECT_EQ(compact(Parameters{}), kDefaultText);
   // The first key is "kind" in the text form; the value form keeps its keys
   // in byte order and holds the widened floats.
-  const nlohmann::json value = Parameters::serialize(Parameters{});
+  const nlohmann::json value = json::to_value(Parameters{});
   EXPECT_EQ(value.begin().key(), "amplitude");
   EXPECT_EQ(value.size(), 26u);
   EXPECT_EQ(value["palette"][0][0].get<double>(), 0.11999999731779099);
@@ -154,7 +148,7 @@ TEST(GeneratorParamsRead, CaseTable) {
       {R"({"count":1.5,"amplitude":"x"})", error(R"(invalid type: string "x", expected f32)")},
   };
   for (const ReadCase& c : cases) {
-    const auto got = read(c.input);
+    const auto got = read<Parameters>(c.input);
     if (c.expected) {
       ASSERT_TRUE(got.has_value()) << c.input << ": " << got.error();
       EXPECT_EQ(compact(*got), compact(*c.expected)) << c.input;
@@ -168,7 +162,7 @@ TEST(GeneratorParamsRead, CaseTable) {
 
 TEST(GeneratorParamsRead, ArrayFormOfTwentySixValuesAndNoMore) {
   // Every value of the starting record, in field order, through the array form.
-  const nlohmann::json object = Parameters::serialize(Parameters{});
+  const nlohmann::json object = json::to_value(Parameters{});
   nlohmann::json array = nlohmann::json::array();
   const char* keys[] = {"kind",      "seed",       "palette",    "points",    "count",     "amplitude",
                         "frequency", "phase",      "twist",      "thickness", "softness",  "glow",
@@ -179,22 +173,22 @@ TEST(GeneratorParamsRead, ArrayFormOfTwentySixValuesAndNoMore) {
   array[1] = 9;
   Parameters expected;
   expected.seed = 9;
-  EXPECT_EQ(Parameters::deserialize(array), expected);
+  EXPECT_EQ(json::read<Parameters>(array), expected);
   array.push_back(nullptr);
-  EXPECT_EQ(Parameters::deserialize(array).error(), "invalid length 27, expected fewer elements in array");
+  EXPECT_EQ(json::read<Parameters>(array).error(), "invalid length 27, expected fewer elements in array");
 }
 
 TEST(GeneratorParamsWrite, NonFiniteFloatsAreNullAndDoNotReadBack) {
   Parameters p;
   p.glow = kNaN;
   p.points[1].radius = kInf;
-  const nlohmann::json value = Parameters::serialize(p);
+  const nlohmann::json value = json::to_value(p);
   EXPECT_TRUE(value["glow"].is_null());
   EXPECT_TRUE(value["points"][1]["radius"].is_null());
-  EXPECT_EQ(Parameters::deserialize(value).error(), "invalid type: null, expected f32");
+  EXPECT_EQ(json::read<Parameters>(value).error(), "invalid type: null, expected f32");
   const std::string text = compact(p);
   EXPECT_NE(text.find(R"("glow":null)"), std::string::npos);
-  EXPECT_EQ(read(text).error(), "invalid type: null, expected f32");
+  EXPECT_EQ(read<Parameters>(text).error(), "invalid type: null, expected f32");
 }
 
 TEST(GeneratorParamsWalk, FloatsAreReportedWithPathsIntegersAsIntegers) {
@@ -203,11 +197,11 @@ TEST(GeneratorParamsWalk, FloatsAreReportedWithPathsIntegersAsIntegers) {
   p.points = {Point{0.5f, 0.5f, Rgb{1, 0, 0}, 1, 2}};
   std::vector<std::string> floats;
   std::vector<std::string> integers;
-  auto collect = [&](std::string_view path, const Parameters::Number& n) -> std::optional<std::string> {
+  auto collect = [&](std::string_view path, const json::Number& n) -> std::optional<std::string> {
     (std::holds_alternative<float>(n) ? floats : integers).emplace_back(path);
     return std::nullopt;
   };
-  EXPECT_EQ(Parameters::walk_numbers(p, collect), std::nullopt);
+  EXPECT_EQ(json::walk_numbers(p, collect), std::nullopt);
   // The integer settings come as integers, which are always finite; the
   // boolean and the names are not numbers at all.
   EXPECT_EQ(integers, (std::vector<std::string>{"seed", "count", "density", "octaves"}));
@@ -224,13 +218,13 @@ TEST(GeneratorParamsWalk, FirstNonFiniteNumberStopsTheWalk) {
   Parameters p;
   p.points[2].softness = kNaN;
   p.contrast = kInf;  // later in written order
-  auto first_non_finite = [](std::string_view path, const Parameters::Number& n) -> std::optional<std::string> {
+  auto first_non_finite = [](std::string_view path, const json::Number& n) -> std::optional<std::string> {
     if (const float* f = std::get_if<float>(&n); f && !std::isfinite(*f)) return std::string(path);
     return std::nullopt;
   };
-  EXPECT_EQ(Parameters::walk_numbers(p, first_non_finite), "points[2].softness");
+  EXPECT_EQ(json::walk_numbers(p, first_non_finite), "points[2].softness");
   p.points[2].softness = 1;
-  EXPECT_EQ(Parameters::walk_numbers(p, first_non_finite), "contrast");
+  EXPECT_EQ(json::walk_numbers(p, first_non_finite), "contrast");
 }
 
 TEST(GeneratorParamsRoundTrip, RandomRecordsThroughBothWriters) {
@@ -255,12 +249,7 @@ TEST(GeneratorParamsRoundTrip, RandomRecordsThroughBothWriters) {
     p.background = {rgb(), rgb()};
     p.color_by_angle = rng() % 2 == 0;
 
-    const auto from_value = Parameters::deserialize(Parameters::serialize(p));
-    ASSERT_TRUE(from_value.has_value()) << from_value.error();
-    EXPECT_EQ(*from_value, p) << compact(p);
-    const auto from_text = read(Parameters::to_text(p, json::Layout::Pretty));
-    ASSERT_TRUE(from_text.has_value()) << from_text.error();
-    EXPECT_EQ(*from_text, p) << compact(p);
+    marblewick_testing::json::expect_round_trips(p);
   }
 }
 
