@@ -1,5 +1,9 @@
+#include "libs/doc/document.hpp"
+
+#include "libs/base/json/define.hpp"
+#include "libs/doc/channel.hpp"
 #include "libs/doc/layer_walk.hpp"
-#include "libs/doc/lib.hpp"
+#include "libs/doc/metadata.hpp"
 
 #include <unordered_map>
 
@@ -51,3 +55,6 @@ void Document::renumber_ids() {
 }
 
 }  // namespace marblewick_doc
+
+MW_JSON_ENTRY_POINTS(marblewick_doc::ColorIndicates);
+MW_JSON_ENTRY_POINTS(marblewick_doc::FileEncoding);

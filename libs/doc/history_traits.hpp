@@ -3,7 +3,7 @@
 // history for Document is instantiated once, in history.cpp; include this
 // header (not history_impl.hpp) to use it.
 
-#include "libs/doc/lib.hpp"
+#include "libs/doc/document.hpp"
 #include "libs/ops/document.hpp"
 #include "libs/ops/history.hpp"
 

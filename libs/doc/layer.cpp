@@ -1,9 +1,12 @@
-#include "libs/base/json/read.hpp"
-#include "libs/base/json/walk.hpp"
-#include "libs/base/json/write.hpp"
-#include "libs/doc/lib.hpp"
+#include "libs/doc/layer.hpp"
 
-#include <type_traits>
+#include "libs/base/json/define.hpp"
+#include "libs/doc/blocks.hpp"
+#include "libs/doc/layer_settings.hpp"
+#include "libs/doc/smart_object.hpp"
+
+#include <array>
+#include <cstddef>
 
 namespace marblewick_doc {
 
@@ -96,51 +99,8 @@ std::vector<Layer>* Layer::children_mut() {
   return group ? &group->children : nullptr;
 }
 
-// ---- JSON entry points ----
-
-namespace json = marblewick_base::json;
-
-static_assert(std::is_same_v<LayerNumber, json::Number>);
-
-template <LayerJsonForm T>
-std::expected<T, std::string> deserialize(const nlohmann::json& node) {
-  return json::read<T>(node);
-}
-
-template <LayerJsonForm T>
-nlohmann::json serialize(const T& value) {
-  return json::to_value(value);
-}
-
-template <LayerJsonForm T>
-void serialize(json::TextWriter& writer, const T& value) {
-  json::write_into(writer, value);
-}
-
-template <LayerJsonForm T>
-std::string to_text(const T& value, json::Layout layout) {
-  return json::to_text(value, layout);
-}
-
-template <LayerJsonForm T>
-std::optional<std::string> walk_numbers(const T& value, LayerNumberVisit visit) {
-  return json::walk_numbers(
-      value, [&](std::string_view path, const LayerNumber& number) { return visit(path, number); });
-}
-
-#define MW_LAYER_JSON_ENTRY_POINTS(T)                                           \
-  template std::expected<T, std::string> deserialize<T>(const nlohmann::json&); \
-  template nlohmann::json serialize<T>(const T&);                               \
-  template void serialize<T>(json::TextWriter&, const T&);                      \
-  template std::string to_text<T>(const T&, json::Layout);                      \
-  template std::optional<std::string> walk_numbers<T>(const T&, LayerNumberVisit)
-
-MW_LAYER_JSON_ENTRY_POINTS(Locks);
-MW_LAYER_JSON_ENTRY_POINTS(LabelColor);
-MW_LAYER_JSON_ENTRY_POINTS(ColorIndicates);
-MW_LAYER_JSON_ENTRY_POINTS(FileEncoding);
-MW_LAYER_JSON_ENTRY_POINTS(SmartFilter);
-
-#undef MW_LAYER_JSON_ENTRY_POINTS
-
 }  // namespace marblewick_doc
+
+MW_JSON_ENTRY_POINTS(marblewick_doc::Locks);
+MW_JSON_ENTRY_POINTS(marblewick_doc::LabelColor);
+MW_JSON_ENTRY_POINTS(marblewick_doc::SmartFilter);

@@ -3,7 +3,7 @@
 // hundreds of levels deep): each entry before its children, every list from
 // index 0 upward. Used by the tree, naming and renumbering code.
 
-#include "libs/doc/lib.hpp"
+#include "libs/doc/layer.hpp"
 
 #include <cstddef>
 #include <type_traits>

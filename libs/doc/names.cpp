@@ -1,5 +1,6 @@
+#include "libs/doc/document.hpp"
+
 #include "libs/doc/layer_walk.hpp"
-#include "libs/doc/lib.hpp"
 #include "libs/doc/naming_language.hpp"
 
 #include <algorithm>

@@ -2,8 +2,9 @@
 // document with every stored layer reference, equality, and the undo
 // history over a real document.
 
+#include "libs/doc/document.hpp"
+
 #include "libs/doc/history_traits.hpp"
-#include "libs/doc/lib.hpp"
 
 #include <gtest/gtest.h>
 

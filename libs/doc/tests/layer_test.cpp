@@ -1,12 +1,11 @@
 // Layers: construction, duplication with fresh ids, the drawn surface, the
 // loader's id rules, and the JSON forms of the small layer records.
 
-#include "libs/doc/lib.hpp"
+#include "libs/doc/layer.hpp"
 
-#include "libs/base/json/parse.hpp"
-#include "libs/base/json/write.hpp"
-
-#include <nlohmann/json.hpp>
+#include "libs/doc/channel.hpp"
+#include "libs/doc/metadata.hpp"
+#include "libs/testing/json/json_checks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,22 +17,13 @@
 namespace marblewick_doc {
 namespace {
 
-namespace json = marblewick_base::json;
 using marblewick_color::ColorMode;
 using marblewick_color::PixelFormat;
 using marblewick_color::SampleType;
-
-template <typename T>
-std::expected<T, std::string> read(std::string_view text) {
-  auto tree = json::parse(text);
-  if (!tree) return std::unexpected(tree.error());
-  return deserialize<T>(*tree);
-}
-
-template <typename T>
-std::string compact(const T& value) {
-  return to_text(value, json::Layout::Compact);
-}
+using marblewick_testing::json::compact;
+using marblewick_testing::json::ErrorCase;
+using marblewick_testing::json::expect_errors;
+using marblewick_testing::json::read;
 
 Layer group(std::string name, std::vector<Layer> children) {
   Group content;
@@ -210,22 +200,14 @@ TEST(LayerJson, LocksForms) {
             locks);
   EXPECT_EQ(read<Locks>("[true,false,true,false,true]"), locks);
 
-  struct Case {
-    std::string_view text;
-    std::string_view error;
+  const ErrorCase cases[] = {
+      {R"({"transparency":true,"pixels":false,"position":true,"all":true})",
+       "missing field `artboard`"},
+      {"[true,false]", "invalid length 2, expected struct Locks with 5 elements"},
+      {"[true,false,true,false,true,true]", "invalid length 6, expected fewer elements in array"},
+      {R"("x")", R"(invalid type: string "x", expected struct Locks)"},
   };
-  for (const Case& c : {
-           Case{R"({"transparency":true,"pixels":false,"position":true,"all":true})",
-                "missing field `artboard`"},
-           Case{"[true,false]", "invalid length 2, expected struct Locks with 5 elements"},
-           Case{"[true,false,true,false,true,true]",
-                "invalid length 6, expected fewer elements in array"},
-           Case{R"("x")", R"(invalid type: string "x", expected struct Locks)"},
-       }) {
-    auto got = read<Locks>(c.text);
-    ASSERT_FALSE(got) << c.text;
-    EXPECT_EQ(got.error(), c.error) << c.text;
-  }
+  expect_errors<Locks>(cases);
 }
 
 TEST(LayerJson, LabelColorAndColorIndicatesNames) {

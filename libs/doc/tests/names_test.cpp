@@ -1,7 +1,7 @@
 // Generated layer names: next_layer_name in both naming languages and
 // copy_name, each over a small table of trees.
 
-#include "libs/doc/lib.hpp"
+#include "libs/doc/document.hpp"
 #include "libs/doc/naming_language.hpp"
 
 #include <gtest/gtest.h>

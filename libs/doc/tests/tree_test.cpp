@@ -1,7 +1,7 @@
 // The layer tree: lookup, walk, insert, remove, shift, locks, depth,
 // artboards and link groups, over the small tree [A, G(B, C), D].
 
-#include "libs/doc/lib.hpp"
+#include "libs/doc/document.hpp"
 
 #include <gtest/gtest.h>
 
