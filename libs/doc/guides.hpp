@@ -8,25 +8,13 @@
 // guide commands restore "every entry matches a guide" with prune_colors
 // after moving, deleting and clearing guides; until then an entry may dangle.
 
-#include "libs/base/function_ref.hpp"
 #include "libs/base/json/fields.hpp"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <array>
-#include <concepts>
 #include <cstdint>
-#include <expected>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
-
-namespace marblewick_base::json {
-class TextWriter;
-enum class Layout;
-}  // namespace marblewick_base::json
 
 namespace marblewick_doc {
 
@@ -86,43 +74,5 @@ struct Guides {
     };
   }
 };
-
-// ---- JSON entry points ----
-//
-// Both records read from and write to JSON through the base record layer.
-//
-//   deserialize<T>(node)        reads from one node of a value tree; the
-//                               error is the text of the first failure.
-//   serialize(value)            the value tree: keys in byte order.
-//   serialize(writer, value)    streams text in field order.
-//   to_text(value, layout)      the text writer into a string.
-//   walk_numbers(value, visit)  every number in written order with its key
-//                               path ("colors[1].rgb[0]"), for the native
-//                               manifest's finite check.
-
-template <typename T>
-concept GuidesJsonForm = std::same_as<T, Guides> || std::same_as<T, GuideColor>;
-
-// A number as a record holds it (the base layer's walker hands over the same).
-using GuidesNumber = std::variant<float, double, std::int64_t, std::uint64_t>;
-// Returns a text to stop the walk with, or nothing to go on.
-using GuidesNumberVisit = marblewick_base::FunctionRef<std::optional<std::string>(
-    std::string_view path, const GuidesNumber& number)>;
-
-template <GuidesJsonForm T>
-std::expected<T, std::string> deserialize(const nlohmann::json& node);
-
-template <GuidesJsonForm T>
-nlohmann::json serialize(const T& value);
-
-template <GuidesJsonForm T>
-void serialize(marblewick_base::json::TextWriter& writer, const T& value);
-
-template <GuidesJsonForm T>
-std::string to_text(const T& value, marblewick_base::json::Layout layout);
-
-// The first text `visit` returned, or nothing when it never stopped.
-template <GuidesJsonForm T>
-std::optional<std::string> walk_numbers(const T& value, GuidesNumberVisit visit);
 
 }  // namespace marblewick_doc

@@ -1,11 +1,8 @@
 #include "libs/doc/mode.hpp"
 
 #include <span>
-#include <type_traits>
 
-#include "libs/base/json/read.hpp"
-#include "libs/base/json/walk.hpp"
-#include "libs/base/json/write.hpp"
+#include "libs/base/json/define.hpp"
 
 namespace marblewick_doc::mode {
 
@@ -59,48 +56,9 @@ std::array<float, 3> Duotone::render(float tone) const {
   return rgb;
 }
 
-// ---- JSON entry points ----
-
-namespace json = marblewick_base::json;
-
-static_assert(std::is_same_v<Number, json::Number>);
-
-template <JsonForm T>
-std::expected<T, std::string> deserialize(const nlohmann::json& node) {
-  return json::read<T>(node);
-}
-
-template <JsonForm T>
-nlohmann::json serialize(const T& value) {
-  return json::to_value(value);
-}
-
-template <JsonForm T>
-void serialize(json::TextWriter& writer, const T& value) {
-  json::write_into(writer, value);
-}
-
-template <JsonForm T>
-std::string to_text(const T& value, json::Layout layout) {
-  return json::to_text(value, layout);
-}
-
-template <JsonForm T>
-std::optional<std::string> walk_numbers(const T& value, NumberVisit visit) {
-  return json::walk_numbers(
-      value, [&](std::string_view path, const Number& number) { return visit(path, number); });
-}
-
-#define MW_MODE_JSON_ENTRY_POINTS(T)                                            \
-  template std::expected<T, std::string> deserialize<T>(const nlohmann::json&); \
-  template nlohmann::json serialize<T>(const T&);                               \
-  template void serialize<T>(json::TextWriter&, const T&);                      \
-  template std::string to_text<T>(const T&, json::Layout);                      \
-  template std::optional<std::string> walk_numbers<T>(const T&, NumberVisit)
-
-MW_MODE_JSON_ENTRY_POINTS(ColorTable);
-MW_MODE_JSON_ENTRY_POINTS(Duotone);
-MW_MODE_JSON_ENTRY_POINTS(DuotoneInk);
-MW_MODE_JSON_ENTRY_POINTS(StackMode);
-
 }  // namespace marblewick_doc::mode
+
+MW_JSON_ENTRY_POINTS(marblewick_doc::mode::ColorTable);
+MW_JSON_ENTRY_POINTS(marblewick_doc::mode::Duotone);
+MW_JSON_ENTRY_POINTS(marblewick_doc::mode::DuotoneInk);
+MW_JSON_ENTRY_POINTS(marblewick_doc::mode::StackMode);

@@ -2,29 +2,19 @@
 // What two colour modes need beyond the mode itself: the colour table of an
 // indexed-colour document and the inks of a duotone document, with how the
 // inks print a grey tone. The document holds each as an optional field.
-// The image-stack mode of smart objects (mode/stack_mode.hpp) shares this
-// module's JSON entry points.
+// The image-stack mode of smart objects (mode/stack_mode.hpp) has its JSON
+// entry points instantiated with this module's.
 
 #include <array>
-#include <concepts>
 #include <cstdint>
-#include <expected>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
-#include "libs/base/function_ref.hpp"
 #include "libs/base/json/fields.hpp"
 #include "libs/doc/adjust/curve_point.hpp"
 #include "libs/doc/mode/stack_mode.hpp"
-
-namespace marblewick_base::json {
-class TextWriter;
-enum class Layout;
-}  // namespace marblewick_base::json
 
 namespace marblewick_doc::mode {
 
@@ -99,44 +89,5 @@ struct Duotone {
     };
   }
 };
-
-// ---- JSON entry points ----
-//
-// Through the base record layer:
-//
-//   deserialize<T>(node)        reads from one node of a value tree; the
-//                               error is the text of the first failure.
-//   serialize(value)            the value tree: keys in byte order.
-//   serialize(writer, value)    streams text in field order.
-//   to_text(value, layout)      the text writer into a string.
-//   walk_numbers(value, visit)  every number in written order with its key
-//                               path ("inks[0].curve[2].output"), for the
-//                               native manifest's finite check.
-
-template <typename T>
-concept JsonForm = std::same_as<T, ColorTable> || std::same_as<T, Duotone> ||
-                   std::same_as<T, DuotoneInk> || std::same_as<T, StackMode>;
-
-// A number as a record holds it (the base layer's walker hands over the same).
-using Number = std::variant<float, double, std::int64_t, std::uint64_t>;
-// Returns a text to stop the walk with, or nothing to go on.
-using NumberVisit = marblewick_base::FunctionRef<std::optional<std::string>(std::string_view path,
-                                                                            const Number& number)>;
-
-template <JsonForm T>
-std::expected<T, std::string> deserialize(const nlohmann::json& node);
-
-template <JsonForm T>
-nlohmann::json serialize(const T& value);
-
-template <JsonForm T>
-void serialize(marblewick_base::json::TextWriter& writer, const T& value);
-
-template <JsonForm T>
-std::string to_text(const T& value, marblewick_base::json::Layout layout);
-
-// The first text `visit` returned, or nothing when it never stopped.
-template <JsonForm T>
-std::optional<std::string> walk_numbers(const T& value, NumberVisit visit);
 
 }  // namespace marblewick_doc::mode

@@ -13,7 +13,6 @@
 #include "libs/raster/surface.hpp"
 
 #include <array>
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -23,8 +22,6 @@
 #include <type_traits>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace marblewick_doc::vector {
 
@@ -241,41 +238,5 @@ struct ShapeLayer {
   // content (none equals only none).
   friend bool operator==(const ShapeLayer& a, const ShapeLayer& b);
 };
-
-// ---- JSON entry points ----
-//
-// As those of vector.hpp, for the records above: a shape layer without a
-// stroke or live shape writes null in its place (nest them as std::optional
-// fields).
-//
-//   deserialize<T>(node)        reads from one node of a value tree; the
-//                               error is the text of the first failure.
-//   serialize(value)            the value tree: keys in byte order.
-//   serialize(writer, value)    streams text in field order.
-//   to_text(value, layout)      the text writer into a string.
-//   walk_numbers(value, visit)  every number in written order with its key
-//                               path ("paint.Solid.c[0]"), for the native
-//                               manifest's finite check.
-
-template <typename T>
-concept ShapeJsonForm = std::same_as<T, ShapeStroke> || std::same_as<T, StrokeAlign> ||
-                        std::same_as<T, LineCap> || std::same_as<T, LineJoin> ||
-                        std::same_as<T, LiveShape>;
-
-template <ShapeJsonForm T>
-std::expected<T, std::string> deserialize(const nlohmann::json& node);
-
-template <ShapeJsonForm T>
-nlohmann::json serialize(const T& value);
-
-template <ShapeJsonForm T>
-void serialize(marblewick_base::json::TextWriter& writer, const T& value);
-
-template <ShapeJsonForm T>
-std::string to_text(const T& value, marblewick_base::json::Layout layout);
-
-// The first text `visit` returned, or nothing when it never stopped.
-template <ShapeJsonForm T>
-std::optional<std::string> walk_numbers(const T& value, NumberVisit visit);
 
 }  // namespace marblewick_doc::vector

@@ -7,29 +7,18 @@
 // The stored records write their keys in lower camel case ("groupName",
 // "cellTextIsHtml"), unlike most records of the document model.
 
-#include "libs/base/function_ref.hpp"
 #include "libs/base/json/fields.hpp"
 #include "libs/doc/ids.hpp"
 #include "libs/geom/rect.hpp"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <array>
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
-
-namespace marblewick_base::json {
-class TextWriter;
-enum class Layout;
-}  // namespace marblewick_base::json
 
 namespace marblewick_doc::slices {
 
@@ -148,45 +137,5 @@ std::vector<ResolvedSlice> resolve(std::string_view document_name, std::uint32_t
 // and other numerals) nor "-" replaced by "_"; "Untitled" when that stem is
 // empty.
 std::string base_name(std::string_view document_name);
-
-// ---- JSON entry points ----
-//
-// The stored records read from and write to JSON through the base record
-// layer. ResolvedSlice has no JSON form.
-//
-//   deserialize<T>(node)        reads from one node of a value tree; the
-//                               error is the text of the first failure.
-//   serialize(value)            the value tree: keys in byte order.
-//   serialize(writer, value)    streams text in field order.
-//   to_text(value, layout)      the text writer into a string.
-//   walk_numbers(value, visit)  every number in written order with its key
-//                               path ("list[2].rect.x0"), for the native
-//                               manifest's finite check.
-
-template <typename T>
-concept JsonForm = std::same_as<T, Slices> || std::same_as<T, Slice> ||
-                   std::same_as<T, SliceOrigin> || std::same_as<T, SliceKind>;
-
-// A number as a record holds it (the base layer's walker hands over the same).
-using Number = std::variant<float, double, std::int64_t, std::uint64_t>;
-// Returns a text to stop the walk with, or nothing to go on.
-using NumberVisit = marblewick_base::FunctionRef<std::optional<std::string>(
-    std::string_view path, const Number& number)>;
-
-template <JsonForm T>
-std::expected<T, std::string> deserialize(const nlohmann::json& node);
-
-template <JsonForm T>
-nlohmann::json serialize(const T& value);
-
-template <JsonForm T>
-void serialize(marblewick_base::json::TextWriter& writer, const T& value);
-
-template <JsonForm T>
-std::string to_text(const T& value, marblewick_base::json::Layout layout);
-
-// The first text `visit` returned, or nothing when it never stopped.
-template <JsonForm T>
-std::optional<std::string> walk_numbers(const T& value, NumberVisit visit);
 
 }  // namespace marblewick_doc::slices

@@ -7,25 +7,15 @@
 // frames as surfaces and maps the other fields one by one); VideoSource and
 // Timeline read and write through the base record layer.
 
-#include "libs/base/function_ref.hpp"
 #include "libs/base/json/fields.hpp"
 #include "libs/raster/surface.hpp"
 
-#include <nlohmann/json_fwd.hpp>
-
-#include <concepts>
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
-
-namespace marblewick_base::json {
-class TextWriter;
-enum class Layout;
-}  // namespace marblewick_base::json
 
 namespace marblewick_doc::video {
 
@@ -89,43 +79,5 @@ struct Timeline {
     };
   }
 };
-
-// ---- JSON entry points ----
-//
-// Through the base record layer:
-//
-//   deserialize<T>(node)        reads from one node of a value tree; the
-//                               error is the text of the first failure.
-//   serialize(value)            the value tree: keys in byte order.
-//   serialize(writer, value)    streams text in field order.
-//   to_text(value, layout)      the text writer into a string.
-//   walk_numbers(value, visit)  every number in written order with its key
-//                               path ("fps"), for the native manifest's
-//                               finite check.
-
-template <typename T>
-concept JsonForm = std::same_as<T, VideoSource> || std::same_as<T, Timeline>;
-
-// A number as a record holds it (the base layer's walker hands over the same).
-using Number = std::variant<float, double, std::int64_t, std::uint64_t>;
-// Returns a text to stop the walk with, or nothing to go on.
-using NumberVisit = marblewick_base::FunctionRef<std::optional<std::string>(std::string_view path,
-                                                                            const Number& number)>;
-
-template <JsonForm T>
-std::expected<T, std::string> deserialize(const nlohmann::json& node);
-
-template <JsonForm T>
-nlohmann::json serialize(const T& value);
-
-template <JsonForm T>
-void serialize(marblewick_base::json::TextWriter& writer, const T& value);
-
-template <JsonForm T>
-std::string to_text(const T& value, marblewick_base::json::Layout layout);
-
-// The first text `visit` returned, or nothing when it never stopped.
-template <JsonForm T>
-std::optional<std::string> walk_numbers(const T& value, NumberVisit visit);
 
 }  // namespace marblewick_doc::video

@@ -12,7 +12,7 @@
 #include "libs/base/json/parse.hpp"
 #include "libs/base/json/write.hpp"
 #include "libs/doc/adjust.hpp"
-#include "libs/doc/effects/json.hpp"
+#include "libs/doc/effects/effects.hpp"
 #include "libs/doc/fill.hpp"
 #include "libs/doc/lib.hpp"
 #include "libs/doc/text/json.hpp"
@@ -107,7 +107,7 @@ std::string write_records(const Document& doc) {
     const Layer& layer = *entry.layer;
     if (!layer.effects.items.empty()) {
       writer.element(n++);
-      effects::serialize(writer, layer.effects.items);
+      json::write_into(writer, layer.effects.items);
     }
     if (const auto* adjustment = std::get_if<adjust::Adjustment>(&layer.content)) {
       writer.element(n++);
@@ -148,7 +148,7 @@ bool read_records(const Document& doc, const std::string& text) {
   for (const WalkEntry& entry : doc.walk()) {
     const Layer& layer = *entry.layer;
     if (!layer.effects.items.empty()) {
-      keep(effects::deserialize<std::vector<effects::Effect>>(next()));
+      keep(json::read<std::vector<effects::Effect>>(next()));
     }
     if (std::holds_alternative<adjust::Adjustment>(layer.content)) {
       keep(adjust::read_json(next()));

@@ -1,13 +1,9 @@
 #include "libs/doc/effects/bevel.hpp"
 
-#include "libs/doc/effects/json_impl.hpp"
+#include "libs/base/json/define.hpp"
 
-namespace marblewick_doc::effects {
-
-MW_EFFECTS_JSON_ENTRY_POINTS(Bevel);
-MW_EFFECTS_JSON_ENTRY_POINTS(BevelContour);
-MW_EFFECTS_JSON_ENTRY_POINTS(BevelTexture);
-MW_EFFECTS_JSON_ENTRY_POINTS(BevelStyle);
-MW_EFFECTS_JSON_ENTRY_POINTS(BevelTechnique);
-
-}  // namespace marblewick_doc::effects
+MW_JSON_ENTRY_POINTS(marblewick_doc::effects::Bevel);
+MW_JSON_ENTRY_POINTS(marblewick_doc::effects::BevelContour);
+MW_JSON_ENTRY_POINTS(marblewick_doc::effects::BevelTexture);
+MW_JSON_ENTRY_POINTS(marblewick_doc::effects::BevelStyle);
+MW_JSON_ENTRY_POINTS(marblewick_doc::effects::BevelTechnique);

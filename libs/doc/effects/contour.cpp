@@ -1,10 +1,6 @@
 #include "libs/doc/effects/contour.hpp"
 
-#include "libs/doc/effects/json_impl.hpp"
+#include "libs/base/json/define.hpp"
 
-namespace marblewick_doc::effects {
-
-MW_EFFECTS_JSON_ENTRY_POINTS(Contour);
-MW_EFFECTS_JSON_ENTRY_POINTS(GlobalLight);
-
-}  // namespace marblewick_doc::effects
+MW_JSON_ENTRY_POINTS(marblewick_doc::effects::Contour);
+MW_JSON_ENTRY_POINTS(marblewick_doc::effects::GlobalLight);

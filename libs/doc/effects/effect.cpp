@@ -1,7 +1,7 @@
 #include "libs/doc/effects/effect.hpp"
 
+#include "libs/base/json/define.hpp"
 #include "libs/doc/effects/color_in_mode.hpp"
-#include "libs/doc/effects/json_impl.hpp"
 
 #include <type_traits>
 #include <variant>
@@ -68,7 +68,7 @@ Effect in_mode(const Effect& effect, ColorMode mode) {
   return out;
 }
 
-MW_EFFECTS_JSON_ENTRY_POINTS(Effect);
-MW_EFFECTS_JSON_ENTRY_POINTS(std::vector<Effect>);
-
 }  // namespace marblewick_doc::effects
+
+MW_JSON_ENTRY_POINTS(marblewick_doc::effects::Effect);
+MW_JSON_ENTRY_POINTS(std::vector<marblewick_doc::effects::Effect>);

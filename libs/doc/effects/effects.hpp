@@ -9,7 +9,6 @@
 #include "libs/doc/effects/effect.hpp"
 #include "libs/doc/effects/glow.hpp"
 #include "libs/doc/effects/gradient.hpp"
-#include "libs/doc/effects/json.hpp"
 #include "libs/doc/effects/paint.hpp"
 #include "libs/doc/effects/satin.hpp"
 #include "libs/doc/effects/shadow.hpp"

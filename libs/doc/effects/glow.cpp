@@ -1,11 +1,7 @@
 #include "libs/doc/effects/glow.hpp"
 
-#include "libs/doc/effects/json_impl.hpp"
+#include "libs/base/json/define.hpp"
 
-namespace marblewick_doc::effects {
-
-MW_EFFECTS_JSON_ENTRY_POINTS(Glow);
-MW_EFFECTS_JSON_ENTRY_POINTS(GlowTechnique);
-MW_EFFECTS_JSON_ENTRY_POINTS(GlowSource);
-
-}  // namespace marblewick_doc::effects
+MW_JSON_ENTRY_POINTS(marblewick_doc::effects::Glow);
+MW_JSON_ENTRY_POINTS(marblewick_doc::effects::GlowTechnique);
+MW_JSON_ENTRY_POINTS(marblewick_doc::effects::GlowSource);

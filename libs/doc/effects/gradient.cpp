@@ -1,6 +1,6 @@
 #include "libs/doc/effects/gradient.hpp"
 
-#include "libs/doc/effects/json_impl.hpp"
+#include "libs/base/json/define.hpp"
 
 namespace marblewick_doc::effects {
 
@@ -18,7 +18,7 @@ Gradient Gradient::default_gradient() {
   return g;
 }
 
-MW_EFFECTS_JSON_ENTRY_POINTS(GradientStyle);
-MW_EFFECTS_JSON_ENTRY_POINTS(Gradient);
-
 }  // namespace marblewick_doc::effects
+
+MW_JSON_ENTRY_POINTS(marblewick_doc::effects::GradientStyle);
+MW_JSON_ENTRY_POINTS(marblewick_doc::effects::Gradient);

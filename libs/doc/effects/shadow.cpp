@@ -1,9 +1,5 @@
 #include "libs/doc/effects/shadow.hpp"
 
-#include "libs/doc/effects/json_impl.hpp"
+#include "libs/base/json/define.hpp"
 
-namespace marblewick_doc::effects {
-
-MW_EFFECTS_JSON_ENTRY_POINTS(Shadow);
-
-}  // namespace marblewick_doc::effects
+MW_JSON_ENTRY_POINTS(marblewick_doc::effects::Shadow);

@@ -1,10 +1,6 @@
 #include "libs/doc/effects/stroke.hpp"
 
-#include "libs/doc/effects/json_impl.hpp"
+#include "libs/base/json/define.hpp"
 
-namespace marblewick_doc::effects {
-
-MW_EFFECTS_JSON_ENTRY_POINTS(StrokeFx);
-MW_EFFECTS_JSON_ENTRY_POINTS(StrokePosition);
-
-}  // namespace marblewick_doc::effects
+MW_JSON_ENTRY_POINTS(marblewick_doc::effects::StrokeFx);
+MW_JSON_ENTRY_POINTS(marblewick_doc::effects::StrokePosition);

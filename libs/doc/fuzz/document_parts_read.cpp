@@ -5,6 +5,7 @@
 // on a small canvas, whose entries must tile it exactly; the text itself
 // also serves as a document name for base_name.
 
+#include "libs/base/json/entry.hpp"
 #include "libs/base/json/parse.hpp"
 #include "libs/base/json/write.hpp"
 #include "libs/doc/analysis.hpp"
@@ -25,6 +26,7 @@
 
 namespace {
 
+namespace json = marblewick_base::json;
 using marblewick_base::json::Layout;
 
 void check(bool ok) {
@@ -68,6 +70,14 @@ std::optional<T> exercise(const nlohmann::json& tree, Read read, Serialize seria
       [](const T& v, Layout l) { return NS::to_text(v, l); },                           \
       [](const T& v, auto visit) { return NS::walk_numbers(v, visit); })
 
+// The same through the JSON entry points.
+#define MW_EXERCISE_ENTRY(T)                                           \
+  exercise<T>(                                                         \
+      *tree, [](const nlohmann::json& j) { return json::read<T>(j); }, \
+      [](const T& v) { return json::to_value(v); },                    \
+      [](const T& v, Layout l) { return json::to_text(v, l); },        \
+      [](const T& v, auto visit) { return json::walk_numbers(v, visit); })
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -83,12 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto tree = marblewick_base::json::parse(text);
   if (!tree) return 0;
 
-  MW_EXERCISE(doc, doc::Guides);
+  MW_EXERCISE_ENTRY(doc::Guides);
   MW_EXERCISE(analysis, analysis::Measurement);
   MW_EXERCISE(analysis, std::vector<analysis::Note>);
   MW_EXERCISE(variables, variables::Variables);
   MW_EXERCISE(variables, variables::DataValue);
-  const auto read_slices = MW_EXERCISE(slices, slices::Slices);
+  const auto read_slices = MW_EXERCISE_ENTRY(slices::Slices);
   // resolve costs grow with the cube of the slice count; keep runs short.
   if (read_slices && read_slices->list.size() <= 16) {
     constexpr std::int32_t side = 64;

@@ -3,8 +3,8 @@
 // without non-finite numbers comes back equal through both text layouts and
 // the value tree.
 
+#include "libs/base/json/entry.hpp"
 #include "libs/base/json/parse.hpp"
-#include "libs/base/json/write.hpp"
 #include "libs/doc/mode.hpp"
 #include "libs/doc/video.hpp"
 
@@ -14,29 +14,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <optional>
-#include <string>
 #include <string_view>
 
 namespace {
 
-using marblewick_base::json::Layout;
+namespace json = marblewick_base::json;
 
 void check(bool ok) {
   if (!ok) std::abort();
 }
 
-template <typename T, typename Read, typename Serialize, typename ToText>
-void exercise(const nlohmann::json& tree, Read read, Serialize serialize, ToText to_text, bool finite) {
-  const auto value = read(tree);
+template <typename T>
+void exercise(const nlohmann::json& tree, bool finite) {
+  const auto value = json::read<T>(tree);
   if (!value || !finite) return;
-  for (const Layout layout : {Layout::Compact, Layout::Pretty}) {
-    const auto again = marblewick_base::json::parse(to_text(*value, layout));
-    check(again.has_value());
-    const auto back = read(*again);
+  for (const json::Layout layout : {json::Layout::Compact, json::Layout::Pretty}) {
+    const auto back = json::read_text<T>(json::to_text(*value, layout));
     check(back && *back == *value);
   }
-  const auto back = read(serialize(*value));
+  const auto back = json::read<T>(json::to_value(*value));
   check(back && *back == *value);
 }
 
@@ -45,24 +41,12 @@ void exercise(const nlohmann::json& tree, Read read, Serialize serialize, ToText
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace mode = marblewick_doc::mode;
   namespace video = marblewick_doc::video;
-  const auto tree = marblewick_base::json::parse(
-      std::string_view(reinterpret_cast<const char*>(data), size));
+  const auto tree = json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!tree) return 0;
 
-  exercise<mode::StackMode>(
-      *tree, [](const nlohmann::json& t) { return mode::deserialize<mode::StackMode>(t); },
-      [](const mode::StackMode& v) { return mode::serialize(v); },
-      [](const mode::StackMode& v, Layout l) { return mode::to_text(v, l); }, true);
-  exercise<video::VideoSource>(
-      *tree, [](const nlohmann::json& t) { return video::deserialize<video::VideoSource>(t); },
-      [](const video::VideoSource& v) { return video::serialize(v); },
-      [](const video::VideoSource& v, Layout l) { return video::to_text(v, l); }, true);
-
-  const auto timeline = video::deserialize<video::Timeline>(*tree);
-  exercise<video::Timeline>(
-      *tree, [](const nlohmann::json& t) { return video::deserialize<video::Timeline>(t); },
-      [](const video::Timeline& v) { return video::serialize(v); },
-      [](const video::Timeline& v, Layout l) { return video::to_text(v, l); },
-      timeline && std::isfinite(timeline->fps));
+  exercise<mode::StackMode>(*tree, true);
+  exercise<video::VideoSource>(*tree, true);
+  const auto timeline = json::read<video::Timeline>(*tree);
+  exercise<video::Timeline>(*tree, timeline && std::isfinite(timeline->fps));
   return 0;
 }

@@ -7,20 +7,17 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "libs/base/json/parse.hpp"
-#include "libs/base/json/write.hpp"
+#include "libs/base/json/entry.hpp"
+#include "libs/testing/json/json_checks.hpp"
 
 namespace marblewick_doc::advanced {
 namespace {
 
 namespace json = marblewick_base::json;
-
-template <typename T>
-std::expected<T, std::string> read(std::string_view text) {
-  auto tree = json::parse(text);
-  if (!tree) return std::unexpected(tree.error());
-  return deserialize<T>(*tree);
-}
+using marblewick_testing::json::compact;
+using marblewick_testing::json::expect_round_trips;
+using marblewick_testing::json::pretty;
+using marblewick_testing::json::read;
 
 TEST(AdvancedKnockout, FromNameFoldsAsciiCaseOnly) {
   struct Case {
@@ -45,7 +42,7 @@ TEST(AdvancedKnockout, FromNameFoldsAsciiCaseOnly) {
 }
 
 TEST(AdvancedKnockout, JsonNamesAreExact) {
-  EXPECT_EQ(to_text(Knockout::Shallow, json::Layout::Compact), R"("shallow")");
+  EXPECT_EQ(compact(Knockout::Shallow), R"("shallow")");
   EXPECT_EQ(read<Knockout>(R"("deep")"), Knockout::Deep);
   EXPECT_EQ(read<Knockout>(R"({"none":null})"), Knockout::None);
   EXPECT_EQ(read<Knockout>(R"("Deep")"),
@@ -56,11 +53,11 @@ TEST(AdvancedKnockout, JsonNamesAreExact) {
 
 TEST(AdvancedBlendingJson, GoldenTexts) {
   EXPECT_EQ(
-      to_text(AdvancedBlending{}, json::Layout::Compact),
+      compact(AdvancedBlending{}),
       R"({"knockout":"none","blendInterior":false,"blendClipped":true,"transparencyShapes":true,)"
       R"("layerMaskHidesEffects":false,"vectorMaskHidesEffects":false})");
   const AdvancedBlending set{Knockout::Deep, true, false, false, true, true};
-  EXPECT_EQ(to_text(set, json::Layout::Pretty),
+  EXPECT_EQ(pretty(set),
             "{\n"
             "  \"knockout\": \"deep\",\n"
             "  \"blendInterior\": true,\n"
@@ -71,7 +68,7 @@ TEST(AdvancedBlendingJson, GoldenTexts) {
             "}");
   // The value tree holds its keys in byte order.
   EXPECT_EQ(
-      serialize(set).dump(),
+      json::to_value(set).dump(),
       R"({"blendClipped":false,"blendInterior":true,"knockout":"deep","layerMaskHidesEffects":true,)"
       R"("transparencyShapes":false,"vectorMaskHidesEffects":true})");
 }
@@ -124,8 +121,7 @@ TEST(AdvancedBlendingJson, EveryRecordRoundTripsThroughBothWriters) {
     for (int bits = 0; bits < 32; ++bits) {
       const AdvancedBlending a{static_cast<Knockout>(k), (bits & 1) != 0, (bits & 2) != 0,
                                (bits & 4) != 0,          (bits & 8) != 0, (bits & 16) != 0};
-      EXPECT_EQ(read<AdvancedBlending>(to_text(a, json::Layout::Pretty)), a);
-      EXPECT_EQ(deserialize<AdvancedBlending>(serialize(a)), a);
+      expect_round_trips(a);
     }
   }
 }

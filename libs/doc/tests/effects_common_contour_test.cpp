@@ -18,8 +18,8 @@ TEST(EffectsCommon, ReadsObjectAndArrayForms) {
   const auto extra = read<FxCommon>(R"({"enabled": true, "blend": "Multiply", "opacity": 0.75,
                                         "mode": 3})");
   EXPECT_EQ(extra.value(), expected);
-  EXPECT_EQ(doc_text(*extra), R"({"enabled":true,"blend":"Multiply","opacity":0.75})");
-  EXPECT_EQ(tree_text(*extra), R"({"blend":"Multiply","enabled":true,"opacity":0.75})");
+  EXPECT_EQ(compact(*extra), R"({"enabled":true,"blend":"Multiply","opacity":0.75})");
+  EXPECT_EQ(json::to_value(*extra).dump(), R"({"blend":"Multiply","enabled":true,"opacity":0.75})");
   // No range: 1.5 is stored as read; an integer reads as a float.
   EXPECT_EQ(read<FxCommon>(R"({"enabled": false, "blend": "Normal", "opacity": 1.5})")->opacity,
             1.5f);
@@ -28,10 +28,7 @@ TEST(EffectsCommon, ReadsObjectAndArrayForms) {
 }
 
 TEST(EffectsCommon, RefusesWithExactTexts) {
-  const struct {
-    std::string_view input;
-    std::string_view expected;
-  } cases[] = {
+  const ErrorCase cases[] = {
       {R"({"enabled": true, "opacity": 1})", "missing field `blend`"},
       {R"({"blend": "Normal"})", "missing field `enabled`"},
       {R"({"enabled": true, "blend": "Normal"})", "missing field `opacity`"},
@@ -48,9 +45,7 @@ TEST(EffectsCommon, RefusesWithExactTexts) {
        "`Hue`, `Saturation`, `Color`, `Luminosity`, `Reflect`, `Glow`, `Negation`, `Xor`, "
        "`PaintNetColorBurn`, `PaintNetColorDodge`"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(error_of<FxCommon>(c.input), c.expected) << c.input;
-  }
+  expect_errors<FxCommon>(cases);
 }
 
 TEST(EffectsCommon, NanOpacityEqualsNothing) {
@@ -63,8 +58,8 @@ TEST(EffectsContour, LinearReadsFromBothShapesAndWritesAsString) {
   EXPECT_EQ(read<Contour>(R"("Linear")").value(), Contour(LinearContour{}));
   const auto linear = read<Contour>(R"({"Linear": null})");
   EXPECT_EQ(linear.value(), Contour(LinearContour{}));
-  EXPECT_EQ(doc_text(*linear), R"("Linear")");
-  EXPECT_EQ(tree_text(*linear), R"("Linear")");
+  EXPECT_EQ(compact(*linear), R"("Linear")");
+  EXPECT_EQ(json::to_value(*linear).dump(), R"("Linear")");
 }
 
 TEST(EffectsContour, CustomCornersAreWrittenOnlyWhenNotEmpty) {
@@ -74,7 +69,7 @@ TEST(EffectsContour, CustomCornersAreWrittenOnlyWhenNotEmpty) {
   const auto& custom = std::get<CustomContour>(*ring);
   EXPECT_TRUE(custom.corners.empty());
   EXPECT_EQ(custom.points[1], (CurvePoint{1.0f, 1.0f}));
-  EXPECT_EQ(doc_text(*ring),
+  EXPECT_EQ(compact(*ring),
             R"({"Custom":{"name":"Ring","points":[{"input":0.0,"output":0.0},{"input":1.0,"output":1.0}]}})");
   EXPECT_EQ(read<Contour>(
                 R"({"Custom": {"name": "Ring", "points": [[0, 0], [1, 1]], "corners": []}})")
@@ -85,9 +80,9 @@ TEST(EffectsContour, CustomCornersAreWrittenOnlyWhenNotEmpty) {
   const auto flagged = read<Contour>(
       R"({"Custom": {"name": "Ring", "points": [[0, 0], [1, 1]], "corners": [false, false]}})");
   EXPECT_NE(flagged.value(), *ring);
-  EXPECT_EQ(doc_text(*flagged),
+  EXPECT_EQ(compact(*flagged),
             R"({"Custom":{"name":"Ring","points":[{"input":0.0,"output":0.0},{"input":1.0,"output":1.0}],"corners":[false,false]}})");
-  EXPECT_EQ(tree_text(*flagged),
+  EXPECT_EQ(json::to_value(*flagged).dump(),
             R"({"Custom":{"corners":[false,false],"name":"Ring","points":[{"input":0.0,"output":0.0},{"input":1.0,"output":1.0}]}})");
 }
 
@@ -98,22 +93,19 @@ TEST(EffectsContour, CustomKeepsWhatItIsGiven) {
       R"({"Custom": {"smooth": true, "name": "Linear", "points": [[1, 0.5], [0, 2]],
                      "corners": [true, false, true]}})");
   ASSERT_TRUE(odd);
-  EXPECT_EQ(doc_text(*odd),
+  EXPECT_EQ(compact(*odd),
             R"({"Custom":{"name":"Linear","points":[{"input":1.0,"output":0.5},{"input":0.0,"output":2.0}],"corners":[true,false,true]}})");
   EXPECT_NE(*odd, Contour(LinearContour{}));
   const auto empty = read<Contour>(R"({"Custom": {"name": "", "points": []}})");
   EXPECT_EQ(empty.value(), Contour(CustomContour{"", {}, {}}));
   const Contour straight = CustomContour{"Linear", {{0, 0}, {1, 1}}, {}};
   EXPECT_NE(straight, Contour(LinearContour{}));
-  EXPECT_EQ(doc_text(straight),
+  EXPECT_EQ(compact(straight),
             R"({"Custom":{"name":"Linear","points":[{"input":0.0,"output":0.0},{"input":1.0,"output":1.0}]}})");
 }
 
 TEST(EffectsContour, RefusesWithExactTexts) {
-  const struct {
-    std::string_view input;
-    std::string_view expected;
-  } cases[] = {
+  const ErrorCase cases[] = {
       {R"("linear")", "unknown variant `linear`, expected `Linear` or `Custom`"},
       {R"("LINEAR")", "unknown variant `LINEAR`, expected `Linear` or `Custom`"},
       {R"({"Cone": {}})", "unknown variant `Cone`, expected `Linear` or `Custom`"},
@@ -130,9 +122,7 @@ TEST(EffectsContour, RefusesWithExactTexts) {
        "invalid length 1, expected struct CurvePoint with 2 elements"},
       {R"({"Custom": {"name": "R", "points": [{"input": 0}]}})", "missing field `output`"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(error_of<Contour>(c.input), c.expected) << c.input;
-  }
+  expect_errors<Contour>(cases);
 }
 
 TEST(EffectsContour, NanPointMakesContourUnequalToItself) {
@@ -147,13 +137,13 @@ TEST(EffectsGlobalLight, ReadsWritesAndRefuses) {
             (GlobalLight{120.0f, 30.0f}));
   EXPECT_EQ(read<GlobalLight>("[120, 30]").value(), (GlobalLight{120.0f, 30.0f}));
   const auto wide = read<GlobalLight>(R"({"altitude": -5, "angle": 400})");
-  EXPECT_EQ(doc_text(wide.value()), R"({"angle":400.0,"altitude":-5.0})");
+  EXPECT_EQ(compact(wide.value()), R"({"angle":400.0,"altitude":-5.0})");
   EXPECT_EQ(error_of<GlobalLight>(R"({"angle": 120})"), "missing field `altitude`");
   EXPECT_EQ(error_of<GlobalLight>("{}"), "missing field `angle`");
   EXPECT_EQ(error_of<GlobalLight>("[120]"),
             "invalid length 1, expected struct GlobalLight with 2 elements");
   EXPECT_EQ(error_of<GlobalLight>("120"), "invalid type: integer `120`, expected struct GlobalLight");
-  EXPECT_EQ(to_text(GlobalLight{120.0f, 30.0f}, marblewick_base::json::Layout::Pretty),
+  EXPECT_EQ(json::to_text(GlobalLight{120.0f, 30.0f}, json::Layout::Pretty),
             "{\n  \"angle\": 120.0,\n  \"altitude\": 30.0\n}");
 }
 

@@ -41,22 +41,22 @@ TEST(EffectsGolden, BothWritersForEveryKind) {
   const std::vector<Effect> effects = one_of_each_kind();
   ASSERT_EQ(effects.size(), std::size(kGoldens));
   for (std::size_t i = 0; i < effects.size(); ++i) {
-    EXPECT_EQ(doc_text(effects[i]), kGoldens[i].document) << i;
-    EXPECT_EQ(tree_text(effects[i]), kGoldens[i].tree) << i;
+    EXPECT_EQ(compact(effects[i]), kGoldens[i].document) << i;
+    EXPECT_EQ(json::to_value(effects[i]).dump(), kGoldens[i].tree) << i;
     EXPECT_EQ(read<Effect>(kGoldens[i].document).value(), effects[i]) << i;
     EXPECT_EQ(read<Effect>(kGoldens[i].tree).value(), effects[i]) << i;
   }
 }
 
 TEST(EffectsGolden, BevelTextureAndManifestLayout) {
-  EXPECT_EQ(doc_text(sample_texture()),
+  EXPECT_EQ(compact(sample_texture()),
             R"({"name":"Stone","id":"t-9","scale":1.0,"depth":-2.0,"invert":false,"link":true,)"
             R"("phase":[3.0,-2.0]})");
-  EXPECT_EQ(tree_text(sample_texture()),
+  EXPECT_EQ(json::to_value(sample_texture()).dump(),
             R"({"depth":-2.0,"id":"t-9","invert":false,"link":true,"name":"Stone",)"
             R"("phase":[3.0,-2.0],"scale":1.0})");
   const Effect overlay = ColorOverlayEffect{kCommon, kRed};
-  EXPECT_EQ(to_text(std::vector<Effect>{overlay}, marblewick_base::json::Layout::Pretty),
+  EXPECT_EQ(json::to_text(std::vector<Effect>{overlay}, json::Layout::Pretty),
             R"([
   {
     "ColorOverlay": {

@@ -29,13 +29,13 @@ TEST(EffectsGradient, DefaultGradient) {
   EXPECT_TRUE(g.align);
   EXPECT_EQ(g.offset, std::pair(0.0f, 0.0f));
 
-  EXPECT_EQ(doc_text(g), kDefaultGradientText);
-  EXPECT_EQ(tree_text(g),
+  EXPECT_EQ(compact(g), kDefaultGradientText);
+  EXPECT_EQ(json::to_value(g).dump(),
             R"({"align":true,"angle":90.0,"offset":[0.0,0.0],"opacity_stops":[],"reverse":false,)"
             R"("scale":1.0,"stops":[[0.0,{"alpha":1.0,"c":[0.0,0.0,0.0,0.0],"mode":"Rgb"}],)"
             R"([1.0,{"alpha":1.0,"c":[1.0,1.0,1.0,0.0],"mode":"Rgb"}]],"style":"Linear"})");
   EXPECT_EQ(read<Gradient>(kDefaultGradientText).value(), g);
-  EXPECT_EQ(deserialize<Gradient>(serialize(g)).value(), g);
+  EXPECT_EQ(json::read<Gradient>(json::to_value(g)).value(), g);
 }
 
 TEST(EffectsGradient, EveryKeyIsRequiredAndExtraKeysSkipped) {
@@ -45,9 +45,9 @@ TEST(EffectsGradient, EveryKeyIsRequiredAndExtraKeysSkipped) {
   for (const char* key : keys) {
     EXPECT_EQ(error_of<Gradient>(without_key(g, key)), "missing field `" + std::string(key) + "`");
   }
-  nlohmann::json extra = serialize(g);
+  nlohmann::json extra = json::to_value(g);
   extra["dither"] = true;
-  EXPECT_EQ(deserialize<Gradient>(extra).value(), g);
+  EXPECT_EQ(json::read<Gradient>(extra).value(), g);
 
   // Array form: eight values in key order.
   const std::string array = R"([[], [[0, 1]], "Radial", 30, 2, true, false, [0.5, -0.5]])";
@@ -67,13 +67,13 @@ TEST(EffectsGradient, StopsKeepTheirOrderAndValues) {
   g.stops = {{1.0f, kWhite}, {0.0f, kBlack}, {1.5f, kRed}};
   g.opacity_stops = {{0.5f, -1.0f}};
   g.scale = 0.0f;
-  const auto back = read<Gradient>(doc_text(g));
+  const auto back = read<Gradient>(compact(g));
   EXPECT_EQ(back.value(), g);
   EXPECT_EQ(back->stops[0].first, 1.0f);
   // A stop given as one element, or as a bare colour, is refused.
-  nlohmann::json bad = serialize(g);
+  nlohmann::json bad = json::to_value(g);
   bad["stops"][0] = nlohmann::json::array({1.0});
-  EXPECT_EQ(deserialize<Gradient>(bad).error(), "invalid length 1, expected a tuple of size 2");
+  EXPECT_EQ(json::read<Gradient>(bad).error(), "invalid length 1, expected a tuple of size 2");
 }
 
 TEST(EffectsGradientStyle, ShapesAndIntegerData) {
@@ -96,13 +96,10 @@ TEST(EffectsGradientStyle, ShapesAndIntegerData) {
     const auto style = read<GradientStyle>(c.input);
     ASSERT_TRUE(style) << c.input << ": " << style.error();
     EXPECT_EQ(*style, c.style) << c.input;
-    EXPECT_EQ(doc_text(*style), c.written);
-    EXPECT_EQ(deserialize<GradientStyle>(serialize(*style)).value(), c.style);
+    EXPECT_EQ(compact(*style), c.written);
+    EXPECT_EQ(json::read<GradientStyle>(json::to_value(*style)).value(), c.style);
   }
-  const struct {
-    std::string_view input;
-    std::string_view expected;
-  } errors[] = {
+  const ErrorCase errors[] = {
       {R"("Elliptical")", "invalid type: unit variant, expected struct variant"},
       {R"({"Spiral": [1000]})", "invalid type: sequence, expected struct variant"},
       {R"({"Spiral": {}})", "missing field `turns`"},
@@ -115,19 +112,17 @@ TEST(EffectsGradientStyle, ShapesAndIntegerData) {
        "unknown variant `Conic`, expected one of `Linear`, `Radial`, `Angle`, `Reflected`, "
        "`Diamond`, `Elliptical`, `Spiral`, `Noise`"},
   };
-  for (const auto& e : errors) {
-    EXPECT_EQ(error_of<GradientStyle>(e.input), e.expected) << e.input;
-  }
+  expect_errors<GradientStyle>(errors);
 }
 
 TEST(EffectsPaint, KindsAndErrors) {
   const FxPaint pattern = PatternPaint{"Dots", "p-1", 1.5f};
-  EXPECT_EQ(doc_text(pattern), R"({"Pattern":{"name":"Dots","id":"p-1","scale":1.5}})");
-  EXPECT_EQ(tree_text(pattern), R"({"Pattern":{"id":"p-1","name":"Dots","scale":1.5}})");
-  EXPECT_EQ(doc_text(FxPaint(ColorPaint{kRed})),
+  EXPECT_EQ(compact(pattern), R"({"Pattern":{"name":"Dots","id":"p-1","scale":1.5}})");
+  EXPECT_EQ(json::to_value(pattern).dump(), R"({"Pattern":{"id":"p-1","name":"Dots","scale":1.5}})");
+  EXPECT_EQ(compact(FxPaint(ColorPaint{kRed})),
             R"({"Color":{"mode":"Rgb","c":[1.0,0.0,0.0,0.0],"alpha":1.0}})");
   const FxPaint gradient = GradientPaint{two_stop_gradient()};
-  EXPECT_EQ(read<FxPaint>(doc_text(gradient)).value(), gradient);
+  EXPECT_EQ(read<FxPaint>(compact(gradient)).value(), gradient);
   EXPECT_EQ(read<FxPaint>(R"({"Color": ["Rgb", [1, 0, 0, 0], 1]})").value(), FxPaint(ColorPaint{kRed}));
 
   const struct {
@@ -154,7 +149,7 @@ TEST(EffectsGradient, NumberWalkNamesPathsBelowTheGradient) {
   Gradient g = two_stop_gradient();
   g.stops.push_back({std::numeric_limits<float>::infinity(), kRed});
   const auto first_non_finite = [](const auto& value) {
-    return walk_numbers(value, [](std::string_view path, const Number& n) -> std::optional<std::string> {
+    return json::walk_numbers(value, [](std::string_view path, const json::Number& n) -> std::optional<std::string> {
       if (const auto* f = std::get_if<float>(&n); f && !std::isfinite(*f)) return std::string(path);
       return std::nullopt;
     });
@@ -175,11 +170,11 @@ TEST(EffectsGradient, NumberWalkNamesPathsBelowTheGradient) {
 
   // Every number, integers included, in written order.
   std::vector<std::string> paths;
-  walk_numbers(GradientStyle(NoiseStyle{1, 2, 3, true, false}),
-               [&](std::string_view path, const Number&) -> std::optional<std::string> {
-                 paths.emplace_back(path);
-                 return std::nullopt;
-               });
+  json::walk_numbers(GradientStyle(NoiseStyle{1, 2, 3, true, false}),
+                     [&](std::string_view path, const json::Number&) -> std::optional<std::string> {
+                       paths.emplace_back(path);
+                       return std::nullopt;
+                     });
   EXPECT_EQ(paths, (std::vector<std::string>{"Noise.seed", "Noise.roughness", "Noise.model"}));
 }
 

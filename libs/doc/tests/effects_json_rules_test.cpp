@@ -12,13 +12,14 @@
 namespace marblewick_doc::effects::testing {
 namespace {
 
-struct ErrorCase {
+// Cases whose texts are built when the test runs.
+struct BuiltCase {
   std::string input;
   std::string expected;
 };
 
 TEST(EffectsJsonRules, EffectShapesAreRefusedWithExactTexts) {
-  const ErrorCase cases[] = {
+  const BuiltCase cases[] = {
       {R"({"DropShadow": {}, "Stroke": {}})",
        "invalid value: map, expected map with a single key"},
       {"{}", "invalid value: map, expected map with a single key"},
@@ -56,14 +57,12 @@ TEST(EffectsJsonRules, UnitEnumerationShapes) {
       {R"({"Softer": null, "Precise": null})", "invalid value: map, expected map with a single key"},
       {"1", "invalid type: integer `1`, expected string or map"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(error_of<GlowTechnique>(c.input), c.expected) << c.input;
-  }
+  expect_errors<GlowTechnique>(cases);
 }
 
 // The eleven values of the sample shadow in field order, as array elements.
 std::string shadow_elements(std::size_t count) {
-  const nlohmann::json object = serialize(sample_shadow());
+  const nlohmann::json object = json::to_value(sample_shadow());
   const char* keys[] = {"common", "color", "angle", "use_global_light", "distance", "spread",
                         "size", "contour", "anti_alias", "noise", "knocks_out"};
   nlohmann::json array = nlohmann::json::array();
@@ -86,9 +85,9 @@ TEST(EffectsJsonRules, ShadowArrayFormHasElevenElements) {
 
 // Reads `value` into the angle of the sample shadow.
 std::expected<Shadow, std::string> shadow_with_angle(std::string_view value) {
-  nlohmann::json j = serialize(sample_shadow());
-  j["angle"] = tree(value);
-  return deserialize<Shadow>(j);
+  nlohmann::json j = json::to_value(sample_shadow());
+  j["angle"] = json::parse(value).value();
+  return json::read<Shadow>(j);
 }
 
 TEST(EffectsJsonRules, FloatFieldsTakeAnyNumberAsNearestF32) {
@@ -108,7 +107,7 @@ TEST(EffectsJsonRules, IntegerFieldsAreRangeChecked) {
     return std::string(R"({"Noise": {"seed": 1, "roughness": 2, "model": )") + std::string(model) +
            R"(, "restrict": false, "transparency": true}})";
   };
-  const ErrorCase cases[] = {
+  const BuiltCase cases[] = {
       {noise("300"), "invalid value: integer `300`, expected u8"},
       {noise("-1"), "invalid value: integer `-1`, expected u8"},
       {noise("1.5"), "invalid type: floating point `1.5`, expected u8"},
@@ -136,9 +135,9 @@ TEST(EffectsJsonRules, IntegerFieldsAreRangeChecked) {
 }
 
 TEST(EffectsJsonRules, FlagsTextsListsAndPairsTakeOnlyTheirOwnJsonType) {
-  nlohmann::json shadow = serialize(sample_shadow());
+  nlohmann::json shadow = json::to_value(sample_shadow());
   shadow["use_global_light"] = 1;
-  EXPECT_EQ(deserialize<Shadow>(shadow).error(), "invalid type: integer `1`, expected a boolean");
+  EXPECT_EQ(json::read<Shadow>(shadow).error(), "invalid type: integer `1`, expected a boolean");
 
   const ErrorCase paint_cases[] = {
       {R"({"Pattern": {"name": 5, "id": "", "scale": 1}})",
@@ -156,9 +155,7 @@ TEST(EffectsJsonRules, FlagsTextsListsAndPairsTakeOnlyTheirOwnJsonType) {
                         "scale": 1, "reverse": false, "align": true, "offset": 0}})",
        "invalid type: integer `0`, expected a tuple of size 2"},
   };
-  for (const auto& c : paint_cases) {
-    EXPECT_EQ(error_of<FxPaint>(c.input), c.expected) << c.input;
-  }
+  expect_errors<FxPaint>(paint_cases);
 }
 
 TEST(EffectsJsonRules, KeysAreMatchedExactlyAndUnknownKeysSkipped) {
@@ -178,14 +175,14 @@ TEST(EffectsJsonRules, KeysAreMatchedExactlyAndUnknownKeysSkipped) {
 
 TEST(EffectsJsonRules, WritersTreatFloatsTheirOwnWay) {
   const GlobalLight light{0.1f, 30.0f};
-  EXPECT_EQ(doc_text(light), R"({"angle":0.1,"altitude":30.0})");
-  EXPECT_EQ(tree_text(light), R"({"altitude":30.0,"angle":0.10000000149011612})");
-  EXPECT_EQ(deserialize<GlobalLight>(serialize(light)).value(), light);
+  EXPECT_EQ(compact(light), R"({"angle":0.1,"altitude":30.0})");
+  EXPECT_EQ(json::to_value(light).dump(), R"({"altitude":30.0,"angle":0.10000000149011612})");
+  EXPECT_EQ(json::read<GlobalLight>(json::to_value(light)).value(), light);
 
   // NaN becomes null in a value tree, which reading refuses.
   const GlobalLight nan{std::numeric_limits<float>::quiet_NaN(), 30.0f};
-  EXPECT_EQ(tree_text(nan), R"({"altitude":30.0,"angle":null})");
-  EXPECT_EQ(deserialize<GlobalLight>(serialize(nan)).error(), "invalid type: null, expected f32");
+  EXPECT_EQ(json::to_value(nan).dump(), R"({"altitude":30.0,"angle":null})");
+  EXPECT_EQ(json::read<GlobalLight>(json::to_value(nan)).error(), "invalid type: null, expected f32");
 }
 
 }  // namespace

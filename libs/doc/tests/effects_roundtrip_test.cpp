@@ -153,17 +153,12 @@ TEST(EffectsRoundTrip, RandomListsThroughBothWriters) {
     std::vector<Effect> list;
     for (std::size_t n = random.below(5); n > 0; --n) list.push_back(random.effect());
 
-    // Value tree, in memory and printed.
-    const nlohmann::json value = serialize(list);
-    ASSERT_EQ(deserialize<std::vector<Effect>>(value).value(), list) << value.dump();
-    ASSERT_EQ(read<std::vector<Effect>>(value.dump()).value(), list) << value.dump();
-
-    // Document writer, both layouts.
-    for (const auto layout : {marblewick_base::json::Layout::Compact,
-                              marblewick_base::json::Layout::Pretty}) {
-      const std::string text = to_text(list, layout);
-      ASSERT_EQ(read<std::vector<Effect>>(text).value(), list) << text;
-    }
+    // Value tree in memory, document writer in both layouts.
+    expect_round_trips(list);
+    // Value tree printed.
+    const nlohmann::json value = json::to_value(list);
+    EXPECT_EQ(read<std::vector<Effect>>(value.dump()).value(), list) << value.dump();
+    if (HasFailure()) return;  // one failing list is enough
   }
 }
 

@@ -1,20 +1,28 @@
 #pragma once
-// Sample effect records and small read helpers shared by the effects tests.
+// Sample effect records shared by the effects tests, with the shared JSON
+// checks in reach.
 
+#include "libs/base/json/entry.hpp"
 #include "libs/base/json/parse.hpp"
-#include "libs/base/json/write.hpp"
 #include "libs/doc/effects/effects.hpp"
+#include "libs/testing/json/json_checks.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include <expected>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace marblewick_doc::effects::testing {
+
+namespace json = marblewick_base::json;
+using marblewick_testing::json::compact;
+using marblewick_testing::json::error_of;
+using marblewick_testing::json::ErrorCase;
+using marblewick_testing::json::expect_errors;
+using marblewick_testing::json::expect_round_trips;
+using marblewick_testing::json::read;
 
 using marblewick_color::blend::BlendMode;
 
@@ -93,41 +101,10 @@ inline std::vector<Effect> one_of_each_kind() {
   };
 }
 
-inline nlohmann::json tree(std::string_view text) {
-  auto parsed = marblewick_base::json::parse(text);
-  if (!parsed) throw std::runtime_error("test JSON does not parse: " + parsed.error());
-  return std::move(*parsed);
-}
-
-// Reads T from JSON text parsed into a value tree.
-template <typename T>
-std::expected<T, std::string> read(std::string_view text) {
-  return deserialize<T>(tree(text));
-}
-
-// The error reading T from the text, or "read" when it was accepted.
-template <typename T>
-std::string error_of(std::string_view text) {
-  auto r = read<T>(text);
-  return r ? std::string("read") : r.error();
-}
-
-// The document writer's compact text.
-template <typename T>
-std::string doc_text(const T& value) {
-  return to_text(value, marblewick_base::json::Layout::Compact);
-}
-
-// The value-tree writer's result, printed.
-template <typename T>
-std::string tree_text(const T& value) {
-  return serialize(value).dump();
-}
-
 // The object form of `value` with `key` taken out, as text.
 template <typename T>
 std::string without_key(const T& value, const std::string& key) {
-  nlohmann::json j = serialize(value);
+  nlohmann::json j = json::to_value(value);
   j.erase(key);
   return j.dump();
 }

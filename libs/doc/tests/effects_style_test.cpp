@@ -102,12 +102,12 @@ TEST(EffectsStyle, EqualityAndSharedPsdBytes) {
 TEST(EffectsStyle, EffectListRoundTripsInOrder) {
   std::vector<Effect> list = one_of_each_kind();
   list.push_back(DropShadowEffect{sample_shadow()});  // a kind may repeat
-  EXPECT_EQ(deserialize<std::vector<Effect>>(serialize(list)).value(), list);
-  EXPECT_EQ(read<std::vector<Effect>>(doc_text(list)).value(), list);
-  EXPECT_EQ(doc_text(std::vector<Effect>{}), "[]");
+  EXPECT_EQ(json::read<std::vector<Effect>>(json::to_value(list)).value(), list);
+  EXPECT_EQ(read<std::vector<Effect>>(compact(list)).value(), list);
+  EXPECT_EQ(compact(std::vector<Effect>{}), "[]");
   EXPECT_TRUE(read<std::vector<Effect>>("[]")->empty());
   // One refused effect refuses the list.
-  EXPECT_EQ(error_of<std::vector<Effect>>(R"([{"Satin": )" + doc_text(sample_satin()) +
+  EXPECT_EQ(error_of<std::vector<Effect>>(R"([{"Satin": )" + compact(sample_satin()) +
                                           R"(}, "ColorOverlay"])"),
             "invalid type: unit variant, expected struct variant");
   EXPECT_EQ(error_of<std::vector<Effect>>("{}"), "invalid type: map, expected a sequence");

@@ -2,8 +2,8 @@
 
 #include "libs/doc/guides.hpp"
 
-#include "libs/base/json/parse.hpp"
-#include "libs/base/json/write.hpp"
+#include "libs/base/json/entry.hpp"
+#include "libs/testing/json/json_checks.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -20,22 +20,13 @@ namespace marblewick_doc {
 namespace {
 
 namespace json = marblewick_base::json;
+using marblewick_testing::json::compact;
+using marblewick_testing::json::pretty;
+using marblewick_testing::json::read;
 
 constexpr GuideRgb kRed{255, 0, 0};
 constexpr GuideRgb kGreen{0, 255, 0};
 constexpr GuideRgb kBlue{0, 0, 255};
-
-template <typename T>
-std::expected<T, std::string> read(std::string_view text) {
-  auto tree = json::parse(text);
-  if (!tree) return std::unexpected(tree.error());
-  return deserialize<T>(*tree);
-}
-
-template <typename T>
-std::string compact(const T& value) {
-  return to_text(value, json::Layout::Compact);
-}
 
 TEST(GuidesColors, ColorFindsTheFirstEntryOfExactlyThatGuide) {
   Guides g;
@@ -138,10 +129,10 @@ TEST(GuidesJson, GoldenTexts) {
   EXPECT_EQ(compact(g),
             R"({"horizontal":[10.5,20.0],"vertical":[0.25],)"
             R"("colors":[{"vertical":true,"position":0.25,"rgb":[1,2,3]}]})");
-  EXPECT_EQ(serialize(g).dump(),
+  EXPECT_EQ(json::to_value(g).dump(),
             R"({"colors":[{"position":0.25,"rgb":[1,2,3],"vertical":true}],)"
             R"("horizontal":[10.5,20.0],"vertical":[0.25]})");
-  EXPECT_EQ(to_text(GuideColor{false, -3.0, {0, 128, 255}}, json::Layout::Pretty),
+  EXPECT_EQ(pretty(GuideColor{false, -3.0, {0, 128, 255}}),
             R"({
   "vertical": false,
   "position": -3.0,
@@ -158,7 +149,7 @@ TEST(GuidesJson, EmptyColorsAreLeftOutAndReadAsEmpty) {
   ASSERT_TRUE(g) << g.error();
   EXPECT_EQ(*g, Guides{});
   EXPECT_EQ(compact(*g), R"({"horizontal":[],"vertical":[]})");
-  EXPECT_EQ(serialize(*g).dump(), R"({"horizontal":[],"vertical":[]})");
+  EXPECT_EQ(json::to_value(*g).dump(), R"({"horizontal":[],"vertical":[]})");
 }
 
 TEST(GuidesJson, ReadsObjectAndArrayForms) {
@@ -237,7 +228,7 @@ TEST(GuidesJson, RoundTripsThroughBothWriters) {
   g.horizontal = {0.1, 1e300, -0.0, 3.0};
   g.vertical = {123.456, 0.1};
   g.colors = {{true, 0.1, {0, 0, 0}}, {false, 3.0, {255, 255, 255}}, {true, 999.0, {1, 2, 3}}};
-  for (const std::string& text : {compact(g), to_text(g, json::Layout::Pretty), serialize(g).dump()}) {
+  for (const std::string& text : {compact(g), pretty(g), json::to_value(g).dump()}) {
     const auto back = read<Guides>(text);
     ASSERT_TRUE(back) << text << ": " << back.error();
     EXPECT_EQ(*back, g) << text;
@@ -250,7 +241,7 @@ TEST(GuidesJson, NumberWalkNamesKeyPaths) {
   g.horizontal = {1.0, std::numeric_limits<double>::infinity()};
   g.colors = {{true, 4.0, {1, 2, 3}}};
   std::vector<std::string> paths;
-  const auto stopped = walk_numbers(g, [&](std::string_view path, const GuidesNumber& n) -> std::optional<std::string> {
+  const auto stopped = json::walk_numbers(g, [&](std::string_view path, const json::Number& n) -> std::optional<std::string> {
     paths.emplace_back(path);
     if (const double* d = std::get_if<double>(&n); d && !std::isfinite(*d)) return std::string(path);
     return std::nullopt;
@@ -260,7 +251,7 @@ TEST(GuidesJson, NumberWalkNamesKeyPaths) {
 
   paths.clear();
   g.horizontal = {1.0};
-  EXPECT_EQ(walk_numbers(g, [&](std::string_view path, const GuidesNumber&) -> std::optional<std::string> {
+  EXPECT_EQ(json::walk_numbers(g, [&](std::string_view path, const json::Number&) -> std::optional<std::string> {
               paths.emplace_back(path);
               return std::nullopt;
             }),
@@ -290,7 +281,7 @@ TEST(GuidesJson, RandomRecordsRoundTrip) {
                           {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()),
                            static_cast<std::uint8_t>(rng())}});
     }
-    for (const std::string& text : {compact(g), serialize(g).dump()}) {
+    for (const std::string& text : {compact(g), json::to_value(g).dump()}) {
       ASSERT_EQ(read<Guides>(text).value(), g) << text;
     }
   }

@@ -11,26 +11,23 @@
 #include <string>
 #include <vector>
 
-#include "libs/base/json/parse.hpp"
-#include "libs/base/json/write.hpp"
+#include "libs/base/json/entry.hpp"
+#include "libs/testing/json/json_checks.hpp"
 #include "libs/doc/mode.hpp"
 
 namespace marblewick_doc::mode {
 namespace {
 
 namespace json = marblewick_base::json;
+using marblewick_testing::json::compact;
+using marblewick_testing::json::expect_round_trips;
+using marblewick_testing::json::pretty;
+using marblewick_testing::json::read;
 using adjust::CurvePoint;
 using Rgb = std::array<float, 3>;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-template <typename T>
-std::expected<T, std::string> read(std::string_view text) {
-  auto tree = json::parse(text);
-  if (!tree) return std::unexpected(tree.error());
-  return deserialize<T>(*tree);
-}
 
 DuotoneInk ink(std::vector<CurvePoint> curve, Rgb color = {0.0f, 0.0f, 0.0f}) {
   return DuotoneInk{"Ink", color, std::move(curve)};
@@ -140,24 +137,24 @@ TEST(ModeExtrasRender, ToneToInk) {
 
 TEST(ModeExtrasJson, GoldenTexts) {
   const ColorTable table{{{255, 0, 0}, {0, 128, 255}}, 1};
-  EXPECT_EQ(to_text(table, json::Layout::Compact),
+  EXPECT_EQ(compact(table),
             R"({"colors":[[255,0,0],[0,128,255]],"transparent":1})");
-  EXPECT_EQ(to_text(ColorTable{}, json::Layout::Compact), R"({"colors":[],"transparent":null})");
+  EXPECT_EQ(compact(ColorTable{}), R"({"colors":[],"transparent":null})");
 
   const Duotone duotone{
       {DuotoneInk{"PANTONE 300 C", {0.0f, 0.1f, 1.0f}, {{0.0f, 0.0f}, {1.0f, 0.85f}}},
        DuotoneInk{"Black", {0.0f, 0.0f, 0.0f}, {}}},
       std::vector<std::uint8_t>{0, 1, 255}};
-  EXPECT_EQ(to_text(duotone, json::Layout::Compact),
+  EXPECT_EQ(compact(duotone),
             R"({"inks":[{"name":"PANTONE 300 C","color":[0.0,0.1,1.0],)"
             R"("curve":[{"input":0.0,"output":0.0},{"input":1.0,"output":0.85}]},)"
             R"({"name":"Black","color":[0.0,0.0,0.0],"curve":[]}],"psd_raw":[0,1,255]})");
-  EXPECT_EQ(to_text(Duotone{}, json::Layout::Pretty), "{\n  \"inks\": [],\n  \"psd_raw\": null\n}");
+  EXPECT_EQ(pretty(Duotone{}), "{\n  \"inks\": [],\n  \"psd_raw\": null\n}");
   // A non-finite float is written as null; the finite check catches it first.
-  EXPECT_EQ(to_text(DuotoneInk{"x", {kNaN, kInf, 0.5f}, {}}, json::Layout::Compact),
+  EXPECT_EQ(compact(DuotoneInk{"x", {kNaN, kInf, 0.5f}, {}}),
             R"({"name":"x","color":[null,null,0.5],"curve":[]})");
   // The value tree widens 32-bit floats.
-  EXPECT_EQ(serialize(DuotoneInk{"x", {0.1f, 0.0f, 1.0f}, {}}).dump(),
+  EXPECT_EQ(json::to_value(DuotoneInk{"x", {0.1f, 0.0f, 1.0f}, {}}).dump(),
             R"({"color":[0.10000000149011612,0.0,1.0],"curve":[],"name":"x"})");
 }
 
@@ -245,7 +242,7 @@ TEST(ModeExtrasJson, WalkNamesTheBadNumber) {
   Duotone d{{ink({}), ink({{0.0f, 0.0f}, {1.0f, kNaN}})}, std::vector<std::uint8_t>{7}};
   std::vector<std::string> paths;
   const auto first_bad =
-      walk_numbers(d, [&](std::string_view path, const Number& n) -> std::optional<std::string> {
+      json::walk_numbers(d, [&](std::string_view path, const json::Number& n) -> std::optional<std::string> {
         paths.emplace_back(path);
         if (const float* f = std::get_if<float>(&n); f && !std::isfinite(*f))
           return std::string(path);
@@ -256,7 +253,7 @@ TEST(ModeExtrasJson, WalkNamesTheBadNumber) {
 
   const ColorTable table{{{1, 2, 3}}, 4};
   paths.clear();
-  walk_numbers(table, [&](std::string_view path, const Number&) -> std::optional<std::string> {
+  json::walk_numbers(table, [&](std::string_view path, const json::Number&) -> std::optional<std::string> {
     paths.emplace_back(path);
     return std::nullopt;
   });
@@ -275,8 +272,7 @@ TEST(ModeExtrasJson, RandomRecordsRoundTripThroughBothWriters) {
     for (TableRgb& rgb : table.colors)
       rgb = {std::uint8_t(byte(rng)), std::uint8_t(byte(rng)), std::uint8_t(byte(rng))};
     if (small(rng) > 1) table.transparent = std::uint8_t(byte(rng));
-    EXPECT_EQ(read<ColorTable>(to_text(table, json::Layout::Pretty)), table);
-    EXPECT_EQ(deserialize<ColorTable>(serialize(table)), table);
+    expect_round_trips(table);
 
     Duotone duotone;
     duotone.inks.resize(small(rng));
@@ -290,8 +286,7 @@ TEST(ModeExtrasJson, RandomRecordsRoundTripThroughBothWriters) {
       duotone.psd_raw.emplace(small(rng));
       for (std::uint8_t& b : *duotone.psd_raw) b = std::uint8_t(byte(rng));
     }
-    EXPECT_EQ(read<Duotone>(to_text(duotone, json::Layout::Compact)), duotone);
-    EXPECT_EQ(deserialize<Duotone>(serialize(duotone)), duotone);
+    expect_round_trips(duotone);
   }
 }
 

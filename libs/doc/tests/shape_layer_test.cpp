@@ -2,8 +2,7 @@
 // live shapes with its array form and read errors, values the builders
 // clamp read as records, and equality of shape layer content.
 
-#include "libs/base/json/read.hpp"
-#include "libs/base/json/write.hpp"
+#include "libs/base/json/define.hpp"
 #include "libs/doc/shape.hpp"
 #include "libs/doc/tests/vector_samples.hpp"
 
@@ -21,6 +20,9 @@
 
 namespace marblewick_doc::vector::testing {
 namespace {
+
+using marblewick_testing::json::ErrorCase;
+using marblewick_testing::json::expect_errors;
 
 using marblewick_color::ColorMode;
 using marblewick_color::PixelFormat;
@@ -54,11 +56,11 @@ TEST(ShapeLayerLive, GoldenTextsWriteTheKindFirst) {
   for (const auto& c : cases) {
     EXPECT_EQ(compact(c.shape), c.text);
     EXPECT_EQ(read<LiveShape>(c.text), c.shape) << c.text;
-    EXPECT_EQ(read<LiveShape>(to_text(c.shape, Layout::Pretty)), c.shape) << c.text;
-    EXPECT_EQ(deserialize<LiveShape>(serialize(c.shape)), c.shape) << c.text;
+    EXPECT_EQ(read<LiveShape>(pretty(c.shape)), c.shape) << c.text;
+    EXPECT_EQ(json::read<LiveShape>(json::to_value(c.shape)), c.shape) << c.text;
   }
   // The value tree holds the keys in byte order.
-  EXPECT_EQ(serialize(line_shape({0, 0}, {1, 0.1}, -3)).dump(),
+  EXPECT_EQ(json::to_value(line_shape({0, 0}, {1, 0.1}, -3)).dump(),
             R"({"from":[0.0,0.0],"kind":"line","to":[1.0,0.1],"weight":-3.0})");
   EXPECT_EQ(LiveShape{}.value.index(), 0u);
   EXPECT_EQ(polygon_shape({}, 0, 0, 0).value.index(), 2u);
@@ -100,10 +102,7 @@ TEST(ShapeLayerLive, Reads) {
 }
 
 TEST(ShapeLayerLive, ReadErrors) {
-  const struct {
-    std::string_view input;
-    std::string_view expected;
-  } cases[] = {
+  const ErrorCase cases[] = {
       {R"({"rect": [0, 0, 1, 1], "radii": [0, 0, 0, 0]})", "missing field `kind`"},
       {"{}", "missing field `kind`"},
       {R"({"kind": "square", "rect": [0, 0, 1, 1]})",
@@ -157,16 +156,14 @@ TEST(ShapeLayerLive, ReadErrors) {
       {"7", "invalid type: integer `7`, expected internally tagged enum LiveShape"},
       {"null", "invalid type: null, expected internally tagged enum LiveShape"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(error_of<LiveShape>(c.input), c.expected) << c.input;
-  }
+  expect_errors<LiveShape>(cases);
 }
 
 TEST(ShapeLayerLive, NumberWalkFollowsTheFlattenedKeys) {
   std::vector<std::string> paths;
   const LiveShape shape = polygon_shape({0, 0, 1, std::numeric_limits<double>::infinity()}, 5, 0.5, 0);
   const auto stopped =
-      walk_numbers(shape, [&](std::string_view p, const Number& n) -> std::optional<std::string> {
+      json::walk_numbers(shape, [&](std::string_view p, const Number& n) -> std::optional<std::string> {
         paths.emplace_back(p);
         if (const auto* d = std::get_if<double>(&n); d && !std::isfinite(*d)) return std::string(p);
         return std::nullopt;
@@ -195,13 +192,13 @@ TEST(ShapeLayerLive, RandomShapesRoundTripThroughEveryWriter) {
       default: shape = line_shape({number(), number()}, {number(), number()}, number()); break;
     }
     ASSERT_EQ(read<LiveShape>(compact(shape)), shape) << compact(shape);
-    ASSERT_EQ(read<LiveShape>(to_text(shape, Layout::Pretty)), shape) << compact(shape);
-    ASSERT_EQ(deserialize<LiveShape>(serialize(shape)), shape) << compact(shape);
+    ASSERT_EQ(read<LiveShape>(pretty(shape)), shape) << compact(shape);
+    ASSERT_EQ(json::read<LiveShape>(json::to_value(shape)), shape) << compact(shape);
   }
 }
 
 // The native manifest nests the optional records of a shape layer; null
-// stands for none.
+// stands for none. Its entry points are instantiated at the end of this file.
 struct ManifestStandIn {
   std::optional<Fill> fill;
   std::optional<ShapeStroke> stroke;
@@ -222,13 +219,11 @@ struct ManifestStandIn {
 
 TEST(ShapeLayerLive, AbsentStrokeAndLiveShapeAreNull) {
   const ManifestStandIn none{};
-  const std::string text = marblewick_base::json::to_text(none, Layout::Compact);
+  const std::string text = compact(none);
   EXPECT_EQ(text, R"({"fill":null,"stroke":null,"live":null})");
-  EXPECT_EQ(marblewick_base::json::read_text<ManifestStandIn>(text), none);
+  EXPECT_EQ(json::read_text<ManifestStandIn>(text), none);
   const ManifestStandIn some{Fill{}, ShapeStroke{}, ellipse_shape({0, 0, 4, 4})};
-  EXPECT_EQ(marblewick_base::json::read_text<ManifestStandIn>(
-                marblewick_base::json::to_text(some, Layout::Pretty)),
-            some);
+  EXPECT_EQ(json::read_text<ManifestStandIn>(pretty(some)), some);
 }
 
 ShapeLayer sample_layer() {
@@ -313,3 +308,5 @@ TEST(ShapeLayerRecord, EqualityComparesEveryField) {
 
 }  // namespace
 }  // namespace marblewick_doc::vector::testing
+
+MW_JSON_ENTRY_POINTS(marblewick_doc::vector::testing::ManifestStandIn);

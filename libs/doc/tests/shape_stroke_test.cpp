@@ -18,6 +18,9 @@
 namespace marblewick_doc::vector::testing {
 namespace {
 
+using marblewick_testing::json::ErrorCase;
+using marblewick_testing::json::expect_errors;
+
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
@@ -158,7 +161,7 @@ TEST(ShapeStrokeJson, GoldenTexts) {
   ShapeStroke odd;
   odd.opacity = 0.1f;
   odd.width = kNaN;
-  EXPECT_EQ(serialize(odd).dump(),
+  EXPECT_EQ(json::to_value(odd).dump(),
             R"({"align":"Center","cap":"Butt","dash_offset":0.0,"dashes":[],"join":"Miter",)"
             R"("miter_limit":100.0,"opacity":0.10000000149011612,)"
             R"("paint":{"Solid":{"alpha":1.0,"c":[0.0,0.0,0.0,0.0],"mode":"Rgb"}},"width":null})");
@@ -192,12 +195,12 @@ TEST(ShapeStrokeJson, ReadsAnySubsetWithDefaults) {
       {R"([1, {"Solid": {"mode": "Rgb", "c": [1, 0, 0, 0], "alpha": 1}}, 0.5, "Outside"])", arrayed},
       {std::string(kDefaultText), ShapeStroke{}},
       {compact(sample_stroke()), sample_stroke()},
-      {to_text(sample_stroke(), Layout::Pretty), sample_stroke()},
+      {pretty(sample_stroke()), sample_stroke()},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(read<ShapeStroke>(c.input), c.expected) << c.input;
   }
-  EXPECT_EQ(deserialize<ShapeStroke>(serialize(sample_stroke())), sample_stroke());
+  EXPECT_EQ(json::read<ShapeStroke>(json::to_value(sample_stroke())), sample_stroke());
 }
 
 TEST(ShapeStrokeJson, ReadingDoesNotValidate) {
@@ -207,10 +210,7 @@ TEST(ShapeStrokeJson, ReadingDoesNotValidate) {
 }
 
 TEST(ShapeStrokeJson, ReadErrors) {
-  const struct {
-    std::string input;
-    std::string expected;
-  } cases[] = {
+  const ErrorCase cases[] = {
       {R"({"align": "Middle"})",
        "unknown variant `Middle`, expected one of `Inside`, `Center`, `Outside`"},
       {R"({"cap": "round"})", "unknown variant `round`, expected one of `Butt`, `Round`, `Square`"},
@@ -230,9 +230,7 @@ TEST(ShapeStrokeJson, ReadErrors) {
       {R"({"width": "x", "align": "Middle"})",
        "unknown variant `Middle`, expected one of `Inside`, `Center`, `Outside`"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(error_of<ShapeStroke>(c.input), c.expected) << c.input;
-  }
+  expect_errors<ShapeStroke>(cases);
 }
 
 TEST(ShapeStrokeJson, NumberWalkNamesPaths) {
@@ -240,7 +238,7 @@ TEST(ShapeStrokeJson, NumberWalkNamesPaths) {
   stroke.dashes = {1.0f, kInf};
   std::vector<std::string> paths;
   const auto stopped =
-      walk_numbers(stroke, [&](std::string_view p, const Number& n) -> std::optional<std::string> {
+      json::walk_numbers(stroke, [&](std::string_view p, const Number& n) -> std::optional<std::string> {
         paths.emplace_back(p);
         if (std::isfinite(std::get<float>(n))) return std::nullopt;
         return std::string(p);
@@ -277,8 +275,8 @@ TEST(ShapeStrokeJson, RandomStrokesRoundTripThroughEveryWriter) {
     for (float& dash : stroke.dashes) dash = number();
     stroke.dash_offset = number();
     ASSERT_EQ(read<ShapeStroke>(compact(stroke)), stroke) << compact(stroke);
-    ASSERT_EQ(read<ShapeStroke>(to_text(stroke, Layout::Pretty)), stroke) << compact(stroke);
-    ASSERT_EQ(deserialize<ShapeStroke>(serialize(stroke)), stroke) << compact(stroke);
+    ASSERT_EQ(read<ShapeStroke>(pretty(stroke)), stroke) << compact(stroke);
+    ASSERT_EQ(json::read<ShapeStroke>(json::to_value(stroke)), stroke) << compact(stroke);
   }
 }
 

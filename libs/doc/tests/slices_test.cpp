@@ -3,8 +3,8 @@
 
 #include "libs/doc/slices.hpp"
 
-#include "libs/base/json/parse.hpp"
-#include "libs/base/json/write.hpp"
+#include "libs/base/json/entry.hpp"
+#include "libs/testing/json/json_checks.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -21,18 +21,9 @@ namespace marblewick_doc::slices {
 namespace {
 
 namespace json = marblewick_base::json;
-
-template <typename T>
-std::expected<T, std::string> read(std::string_view text) {
-  auto tree = json::parse(text);
-  if (!tree) return std::unexpected(tree.error());
-  return deserialize<T>(*tree);
-}
-
-template <typename T>
-std::string compact(const T& value) {
-  return to_text(value, json::Layout::Compact);
-}
+using marblewick_testing::json::compact;
+using marblewick_testing::json::pretty;
+using marblewick_testing::json::read;
 
 Slice user_slice(std::uint32_t id, std::string name, Rect rect) {
   Slice s;
@@ -293,7 +284,7 @@ TEST(SlicesJson, GoldenTexts) {
             R"("url":"https://example.invalid/a?b=1","target":"_blank","message":"hi","alt":"Logo",)"
             R"("cellTextIsHtml":true,"cellText":"<b>x</b>","horizontalAlign":2,"verticalAlign":4,)"
             R"("background":[255,10,20,30],"outsets":[1,-2,3,-4]}]})");
-  EXPECT_EQ(serialize(slices).dump(),
+  EXPECT_EQ(json::to_value(slices).dump(),
             R"({"groupName":"Set 1","list":[{"alt":"Logo","background":[255,10,20,30],)"
             R"("cellText":"<b>x</b>","cellTextIsHtml":true,"groupId":4,"horizontalAlign":2,"id":3,)"
             R"("kind":"table","layer":17,"message":"hi","name":"logo","origin":"layer",)"
@@ -382,7 +373,7 @@ TEST(SlicesJson, RoundTripsThroughBothWriters) {
   slices.list[1].origin = SliceOrigin::Auto;
   slices.list[1].kind = SliceKind::NoImage;
   for (const std::string& text :
-       {compact(slices), to_text(slices, json::Layout::Pretty), serialize(slices).dump()}) {
+       {compact(slices), pretty(slices), json::to_value(slices).dump()}) {
     const auto back = read<Slices>(text);
     ASSERT_TRUE(back) << text << ": " << back.error();
     EXPECT_EQ(*back, slices) << text;
@@ -393,7 +384,7 @@ TEST(SlicesJson, NumberWalkNamesCamelCaseKeys) {
   Slices slices;
   slices.list = {Slice{}, full_slice()};
   std::vector<std::string> paths;
-  walk_numbers(slices, [&](std::string_view path, const Number&) -> std::optional<std::string> {
+  json::walk_numbers(slices, [&](std::string_view path, const json::Number&) -> std::optional<std::string> {
     if (path.starts_with("list[1]")) paths.emplace_back(path);
     return std::nullopt;
   });
@@ -526,7 +517,7 @@ TEST(SlicesProperties, RandomRecordsRoundTrip) {
       s.outsets = {static_cast<std::int32_t>(rng()), -1, 0, static_cast<std::int32_t>(rng())};
       slices.list.push_back(std::move(s));
     }
-    for (const std::string& t : {compact(slices), serialize(slices).dump()}) {
+    for (const std::string& t : {compact(slices), json::to_value(slices).dump()}) {
       ASSERT_EQ(read<Slices>(t).value(), slices) << t;
     }
   }

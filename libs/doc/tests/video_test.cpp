@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "libs/base/json/parse.hpp"
-#include "libs/base/json/write.hpp"
+#include "libs/base/json/entry.hpp"
+#include "libs/testing/json/json_checks.hpp"
 #include "libs/doc/mode.hpp"
 #include "libs/doc/video.hpp"
 
@@ -22,6 +22,9 @@ namespace marblewick_doc::video {
 namespace {
 
 namespace json = marblewick_base::json;
+using marblewick_testing::json::compact;
+using marblewick_testing::json::pretty;
+using marblewick_testing::json::read;
 using marblewick_color::ColorMode;
 using marblewick_color::PixelFormat;
 using marblewick_color::SampleType;
@@ -49,26 +52,6 @@ void PrintTo(const VideoSource& s, std::ostream* os) {
 
 namespace {
 
-template <typename T>
-std::expected<T, std::string> read(std::string_view text) {
-  auto tree = json::parse(text);
-  if (!tree) return std::unexpected(tree.error());
-  if constexpr (std::is_same_v<T, StackMode>) {
-    return mode::deserialize<T>(*tree);
-  } else {
-    return deserialize<T>(*tree);
-  }
-}
-
-template <typename T>
-std::string compact(const T& value) {
-  if constexpr (std::is_same_v<T, StackMode>) {
-    return mode::to_text(value, json::Layout::Compact);
-  } else {
-    return to_text(value, json::Layout::Compact);
-  }
-}
-
 // Compares a read against a record or an exact error text, printing either.
 template <typename T>
 void expect_read(const std::expected<T, std::string>& got, const std::expected<T, std::string>& want) {
@@ -91,7 +74,7 @@ TEST(Video, StackModeNamesInValueOrder) {
     const auto m = static_cast<StackMode>(i);
     const std::string quoted = std::string("\"") + names[i] + "\"";
     EXPECT_EQ(compact(m), quoted);
-    EXPECT_EQ(mode::serialize(m), nlohmann::json(names[i]));
+    EXPECT_EQ(json::to_value(m), nlohmann::json(names[i]));
     EXPECT_EQ(read<StackMode>(quoted), m);
   }
   EXPECT_EQ(static_cast<int>(StackMode::Mean), 3);
@@ -129,17 +112,17 @@ TEST(Video, SourceGoldenTexts) {
   EXPECT_EQ(compact(VideoSource{BlankSource{}}), R"("Blank")");
   EXPECT_EQ(compact(VideoSource{FileSource{"/clips/take 2.mov"}}),
             R"({"File":{"path":"/clips/take 2.mov"}})");
-  EXPECT_EQ(to_text(VideoSource{FileSource{"a\"b"}}, json::Layout::Pretty),
+  EXPECT_EQ(pretty(VideoSource{FileSource{"a\"b"}}),
             "{\n  \"File\": {\n    \"path\": \"a\\\"b\"\n  }\n}");
-  EXPECT_EQ(serialize(VideoSource{FileSource{"x"}}), nlohmann::json::parse(R"({"File":{"path":"x"}})"));
-  EXPECT_EQ(serialize(VideoSource{BlankSource{}}), nlohmann::json("Blank"));
+  EXPECT_EQ(json::to_value(VideoSource{FileSource{"x"}}), nlohmann::json::parse(R"({"File":{"path":"x"}})"));
+  EXPECT_EQ(json::to_value(VideoSource{BlankSource{}}), nlohmann::json("Blank"));
   // No numbers to check.
   int visited = 0;
-  EXPECT_EQ(walk_numbers(VideoSource{FileSource{"x"}},
-                         [&](std::string_view, const Number&) -> std::optional<std::string> {
-                           ++visited;
-                           return std::nullopt;
-                         }),
+  EXPECT_EQ(json::walk_numbers(VideoSource{FileSource{"x"}},
+                               [&](std::string_view, const json::Number&) -> std::optional<std::string> {
+                                 ++visited;
+                                 return std::nullopt;
+                               }),
             std::nullopt);
   EXPECT_EQ(visited, 0);
 }
@@ -182,7 +165,7 @@ TEST(Video, TimelineWithoutWorkStartReadsAsZeroAndWritesAllKeys) {
   ASSERT_TRUE(t.has_value()) << t.error();
   EXPECT_EQ(*t, (Timeline{24.0f, 48, 0, 0, 48}));
   EXPECT_EQ(compact(*t), R"({"fps":24.0,"duration":48,"current":0,"work_start":0,"work_end":48})");
-  EXPECT_EQ(to_text(*t, json::Layout::Pretty),
+  EXPECT_EQ(pretty(*t),
             "{\n"
             "  \"fps\": 24.0,\n"
             "  \"duration\": 48,\n"
@@ -195,12 +178,12 @@ TEST(Video, TimelineWithoutWorkStartReadsAsZeroAndWritesAllKeys) {
 TEST(Video, TimelineValueTree) {
   // Keys in byte order, the 32-bit rate widened to 64 bits, a non-finite rate as null.
   const Timeline t{0.1f, 300, 12, 5, 250};
-  const nlohmann::json v = serialize(t);
+  const nlohmann::json v = json::to_value(t);
   EXPECT_EQ(v.dump(),
             R"({"current":12,"duration":300,"fps":0.10000000149011612,"work_end":250,"work_start":5})");
   EXPECT_TRUE(v["fps"].is_number_float());
   EXPECT_TRUE(v["duration"].is_number_unsigned());
-  EXPECT_TRUE(serialize(Timeline{kNaN, 1, 0, 0, 1})["fps"].is_null());
+  EXPECT_TRUE(json::to_value(Timeline{kNaN, 1, 0, 0, 1})["fps"].is_null());
   EXPECT_EQ(compact(Timeline{kInf, 1, 0, 0, 1}),
             R"({"fps":null,"duration":1,"current":0,"work_start":0,"work_end":1})");
   EXPECT_EQ(compact(Timeline{29.97f, kU64Max, 0, 0, kU64Max}),
@@ -266,23 +249,23 @@ TEST(Video, TimelineReading) {
 TEST(Video, TimelineNumbersWalkInWrittenOrder) {
   std::vector<std::string> paths;
   std::vector<std::size_t> kinds;
-  const auto stopped = walk_numbers(Timeline{kNaN, 4, 3, 2, 1},
-                                    [&](std::string_view path, const Number& n) -> std::optional<std::string> {
-                                      paths.emplace_back(path);
-                                      kinds.push_back(n.index());
-                                      return std::nullopt;
-                                    });
+  const auto collect = [&](std::string_view path, const json::Number& n) -> std::optional<std::string> {
+    paths.emplace_back(path);
+    kinds.push_back(n.index());
+    return std::nullopt;
+  };
+  const auto stopped = json::walk_numbers(Timeline{kNaN, 4, 3, 2, 1}, collect);
   EXPECT_EQ(stopped, std::nullopt);
   EXPECT_EQ(paths, (std::vector<std::string>{"fps", "duration", "current", "work_start", "work_end"}));
   EXPECT_EQ(kinds, (std::vector<std::size_t>{0, 3, 3, 3, 3}));  // a float, then unsigned integers
 
   // A non-finite rate stops the check at "fps".
-  const auto finite = [](std::string_view path, const Number& n) -> std::optional<std::string> {
+  const auto finite = [](std::string_view path, const json::Number& n) -> std::optional<std::string> {
     if (const float* f = std::get_if<float>(&n); f && !std::isfinite(*f)) return std::string(path);
     return std::nullopt;
   };
-  EXPECT_EQ(walk_numbers(Timeline{kInf, 1, 0, 0, 1}, finite), "fps");
-  EXPECT_EQ(walk_numbers(Timeline{24.0f, 1, 0, 0, 1}, finite), std::nullopt);
+  EXPECT_EQ(json::walk_numbers(Timeline{kInf, 1, 0, 0, 1}, finite), "fps");
+  EXPECT_EQ(json::walk_numbers(Timeline{24.0f, 1, 0, 0, 1}, finite), std::nullopt);
 }
 
 TEST(Video, RoundTripsThroughBothWriters) {
@@ -300,20 +283,20 @@ TEST(Video, RoundTripsThroughBothWriters) {
     ASSERT_TRUE(from_text.has_value()) << text << ": " << from_text.error();
     EXPECT_EQ(*from_text, t) << text;
     EXPECT_EQ(std::signbit(from_text->fps), std::signbit(fps)) << text;
-    const auto from_tree = deserialize<Timeline>(serialize(t));
+    const auto from_tree = json::read<Timeline>(json::to_value(t));
     ASSERT_TRUE(from_tree.has_value()) << text;
     EXPECT_EQ(*from_tree, t) << text;
-    EXPECT_EQ(read<Timeline>(to_text(t, json::Layout::Pretty)), t);
+    EXPECT_EQ(read<Timeline>(pretty(t)), t);
 
     std::string path(static_cast<std::size_t>(u64(rng) % 12), '\0');
     for (char& ch : path) ch = static_cast<char>(0x20 + u64(rng) % 0x5f);  // printable ASCII, quotes too
     const VideoSource source = (i % 3 == 0) ? VideoSource{BlankSource{}} : VideoSource{FileSource{path}};
     EXPECT_EQ(read<VideoSource>(compact(source)), source) << compact(source);
-    EXPECT_EQ(deserialize<VideoSource>(serialize(source)), source);
+    EXPECT_EQ(json::read<VideoSource>(json::to_value(source)), source);
   }
   for (int i = 0; i < 11; ++i) {
     const auto m = static_cast<StackMode>(i);
-    EXPECT_EQ(mode::deserialize<StackMode>(mode::serialize(m)), m);
+    EXPECT_EQ(json::read<StackMode>(json::to_value(m)), m);
   }
 }
 
