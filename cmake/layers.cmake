@@ -48,3 +48,5 @@ mw_layer(zelvo_tiled            zelvo/zelvo-tiled        marblewick_base)
 mw_layer(marblewick_testing_panic    libs/testing/panic     marblewick_base)
 mw_layer(marblewick_testing_json     libs/testing/json      marblewick_base)
 mw_layer(marblewick_testing_scratch  libs/testing/scratch   zelvo_scratch)
+# lcms2 handles for the tests that compare the colour engine with it.
+mw_layer(marblewick_testing_lcms     libs/testing/lcms)
