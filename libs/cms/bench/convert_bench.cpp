@@ -11,7 +11,6 @@
 // with its pixel cache off so that one handle can run on many threads.
 
 #include <benchmark/benchmark.h>
-#include <lcms2.h>
 
 #include <chrono>
 #include <cstdint>
@@ -30,6 +29,7 @@
 #include "libs/cms/builtin.hpp"
 #include "libs/cms/profile.hpp"
 #include "libs/cms/transform.hpp"
+#include "libs/testing/lcms/lcms.hpp"
 
 namespace marblewick_cms::transform {
 namespace {
@@ -53,19 +53,13 @@ Bytes read_file(const std::string& path) {
 struct BothProfiles {
   Bytes bytes;
   std::optional<profile::Profile> ours;
-  cmsHPROFILE theirs = nullptr;
+  marblewick_testing::lcms::Profile theirs;
 
-  explicit BothProfiles(Bytes b) : bytes(std::move(b)) {
+  explicit BothProfiles(Bytes b) : bytes(std::move(b)), theirs(bytes) {
     if (bytes.empty()) return;
     if (auto p = profile::Profile::parse(bytes)) ours = std::move(*p);
-    theirs = cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
   }
-  ~BothProfiles() {
-    if (theirs) cmsCloseProfile(theirs);
-  }
-  BothProfiles(const BothProfiles&) = delete;
-  BothProfiles& operator=(const BothProfiles&) = delete;
-  bool ok() const { return ours && theirs; }
+  bool ok() const { return ours && theirs.handle; }
 };
 
 const BothProfiles& srgb() {
@@ -84,17 +78,12 @@ const BothProfiles& coated_cmyk() {
   return p;
 }
 
-struct LcmsTransform {
+// lcms2 at perceptual intent, pixel cache off so one handle runs on many
+// threads.
+struct LcmsTransform : marblewick_testing::lcms::Transform {
   LcmsTransform(const BothProfiles& a, cmsUInt32Number in, const BothProfiles& b,
                 cmsUInt32Number out, cmsUInt32Number flags = 0)
-      : handle(cmsCreateTransform(a.theirs, in, b.theirs, out, INTENT_PERCEPTUAL,
-                                  cmsFLAGS_NOCACHE | flags)) {}
-  ~LcmsTransform() {
-    if (handle) cmsDeleteTransform(handle);
-  }
-  LcmsTransform(const LcmsTransform&) = delete;
-  LcmsTransform& operator=(const LcmsTransform&) = delete;
-  cmsHTRANSFORM handle;
+      : Transform(a.theirs, in, b.theirs, out, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE | flags) {}
 };
 
 template <class T>

@@ -6,7 +6,6 @@
 #include "libs/cms/builtin.hpp"
 
 #include <gtest/gtest.h>
-#include <lcms2.h>
 
 #include <cmath>
 #include <functional>
@@ -19,9 +18,12 @@
 #include "libs/cms/pipeline.hpp"
 #include "libs/cms/transform/link.hpp"
 #include "libs/cms/write.hpp"
+#include "libs/testing/lcms/lcms.hpp"
 
 namespace marblewick_cms::builtin {
 namespace {
+
+using LcmsHandle = marblewick_testing::lcms::Profile;
 
 using profile::ColorSpace;
 using profile::LutKind;
@@ -519,16 +521,6 @@ TEST(BuiltinCells, ConcurrentFirstUseSeesOneProfile) {
 }
 
 // ------------------------------------------- conversions against lcms2
-
-struct LcmsHandle {
-  explicit LcmsHandle(cmsHPROFILE h) : handle(h) {}
-  ~LcmsHandle() {
-    if (handle) cmsCloseProfile(handle);
-  }
-  LcmsHandle(const LcmsHandle&) = delete;
-  LcmsHandle& operator=(const LcmsHandle&) = delete;
-  cmsHPROFILE handle;
-};
 
 using ProfileMaker = std::function<cmsHPROFILE()>;
 

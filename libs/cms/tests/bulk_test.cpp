@@ -8,7 +8,6 @@
 #include "libs/cms/transform.hpp"
 
 #include <gtest/gtest.h>
-#include <lcms2.h>
 
 #include <algorithm>
 #include <array>
@@ -28,9 +27,13 @@
 #include "libs/cms/builtin.hpp"
 #include "libs/cms/tests/memory_profiles.hpp"
 #include "libs/cms/transform/eval.hpp"
+#include "libs/testing/lcms/lcms.hpp"
 
 namespace marblewick_cms::transform {
 namespace {
+
+using LcmsProfile = marblewick_testing::lcms::Profile;
+using LcmsTransform = marblewick_testing::lcms::Transform;
 
 using namespace memory_profiles;
 using pipeline::Stage;
@@ -802,32 +805,9 @@ TEST(BulkPaths, BuiltinTablePathsMatchTheScalarReference) {
 
 // ---- Against lcms2 -----------------------------------------------------------------
 
-struct LcmsProfile {
-  explicit LcmsProfile(const Bytes& bytes)
-      : handle(cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()))) {}
-  ~LcmsProfile() {
-    if (handle) cmsCloseProfile(handle);
-  }
-  LcmsProfile(const LcmsProfile&) = delete;
-  LcmsProfile& operator=(const LcmsProfile&) = delete;
-  cmsHPROFILE handle;
-};
-
 // lcms2 as the reference: its full-precision evaluation, quantised to 8
 // bits by lcms2 itself. (Its optimised 8-bit matrix/shaper path runs in fixed
 // point and lands up to 3 codes from the exact result on these profiles.)
-struct LcmsTransform {
-  LcmsTransform(const LcmsProfile& a, const LcmsProfile& b, Intent intent)
-      : handle(cmsCreateTransform(a.handle, TYPE_RGBA_8, b.handle, TYPE_RGBA_8, intent.number(),
-                                  cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE)) {}
-  ~LcmsTransform() {
-    if (handle) cmsDeleteTransform(handle);
-  }
-  LcmsTransform(const LcmsTransform&) = delete;
-  LcmsTransform& operator=(const LcmsTransform&) = delete;
-  cmsHTRANSFORM handle;
-};
-
 TEST(BulkVsLcms, RgbaEightBitMatrixShaperWithinOneCode) {
   const std::string srgb = "/usr/share/color/icc/sRGB.icc";
   const char* const destinations[] = {
@@ -862,7 +842,8 @@ TEST(BulkVsLcms, RgbaEightBitMatrixShaperWithinOneCode) {
       SCOPED_TRACE(testing::Message() << path << " intent " << int{intent.number()});
       const Transform t = Transform::with_options(src, dst, {intent, false, true}).value();
       ASSERT_EQ(t.core.kind(), Core::Kind::MatrixShaper);
-      const LcmsTransform theirs(lsrc, ldst, intent);
+      const LcmsTransform theirs(lsrc, TYPE_RGBA_8, ldst, TYPE_RGBA_8, intent.number(),
+                                 marblewick_testing::lcms::kReference);
       ASSERT_TRUE(theirs.handle);
       Bytes ours(pixels * 4, 0), expected(pixels * 4, 0);
       t.convert_u8(in, 4, ours, 4, true);

@@ -6,7 +6,6 @@
 #include "libs/cms/transform/link.hpp"
 
 #include <gtest/gtest.h>
-#include <lcms2.h>
 
 #include <algorithm>
 #include <array>
@@ -17,9 +16,12 @@
 #include <vector>
 
 #include "libs/cms/tests/memory_profiles.hpp"
+#include "libs/testing/lcms/lcms.hpp"
 
 namespace marblewick_cms::transform {
 namespace {
+
+using LcmsProfile = marblewick_testing::lcms::Profile;
 
 using namespace memory_profiles;
 using pipeline::Stage;
@@ -469,25 +471,6 @@ TEST(BlackPoint, FailsOnlyWithTheForwardDirection) {
 }
 
 // ---- Against lcms2 ------------------------------------------------------
-
-struct LcmsProfile {
-  explicit LcmsProfile(cmsHPROFILE h) : handle(h) {}
-  explicit LcmsProfile(const std::vector<std::uint8_t>& bytes)
-      : handle(cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()))) {}
-  ~LcmsProfile() {
-    if (handle) cmsCloseProfile(handle);
-  }
-  LcmsProfile(const LcmsProfile&) = delete;
-  LcmsProfile& operator=(const LcmsProfile&) = delete;
-  std::vector<std::uint8_t> bytes() const {
-    cmsUInt32Number n = 0;
-    cmsSaveProfileToMem(handle, nullptr, &n);
-    std::vector<std::uint8_t> out(n);
-    cmsSaveProfileToMem(handle, out.data(), &n);
-    return out;
-  }
-  cmsHPROFILE handle;
-};
 
 // lcms2 finds its black through a transform to Lab and back; the two agree
 // to about 1e-7 in Y on these profiles (1e-5 is about 0.01 in L near black).

@@ -5,7 +5,6 @@
 #include "libs/cms/profile.hpp"
 
 #include <gtest/gtest.h>
-#include <lcms2.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +16,12 @@
 
 #include "libs/cms/pipeline.hpp"
 #include "libs/cms/tests/icc_fixture.hpp"
+#include "libs/testing/lcms/lcms.hpp"
 
 namespace marblewick_cms::profile {
 namespace {
+
+using LcmsProfile = marblewick_testing::lcms::Profile;
 
 const char* const kIccDir = "/usr/share/color/icc/";
 
@@ -27,17 +29,6 @@ std::vector<std::uint8_t> read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
-
-struct LcmsProfile {
-  explicit LcmsProfile(const std::vector<std::uint8_t>& bytes)
-      : handle(cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()))) {}
-  ~LcmsProfile() {
-    if (handle) cmsCloseProfile(handle);
-  }
-  LcmsProfile(const LcmsProfile&) = delete;
-  LcmsProfile& operator=(const LcmsProfile&) = delete;
-  cmsHPROFILE handle;
-};
 
 // Every profile of the two packages that the tests compare.
 const std::vector<std::string> kProfiles = {

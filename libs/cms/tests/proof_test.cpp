@@ -6,7 +6,6 @@
 #include "libs/cms/transform/proof.hpp"
 
 #include <gtest/gtest.h>
-#include <lcms2.h>
 
 #include <algorithm>
 #include <array>
@@ -19,9 +18,12 @@
 #include "libs/cms/tests/memory_profiles.hpp"
 #include "libs/cms/transform.hpp"
 #include "libs/cms/transform/link.hpp"
+#include "libs/testing/lcms/lcms.hpp"
 
 namespace marblewick_cms::transform {
 namespace {
+
+using LcmsProfile = marblewick_testing::lcms::Profile;
 
 using namespace memory_profiles;
 using pipeline::Stage;
@@ -198,19 +200,6 @@ TEST(ProofTransform, LinkingErrorsComeBackUnchanged) {
 
 // ---- Against lcms2 ----------------------------------------------------------
 
-struct LcmsProfile {
-  explicit LcmsProfile(cmsHPROFILE h) : handle(h) {}
-  explicit LcmsProfile(const Profile& p)
-      : handle(cmsOpenProfileFromMem(p.bytes->data(),
-                                     static_cast<cmsUInt32Number>(p.bytes->size()))) {}
-  ~LcmsProfile() {
-    if (handle) cmsCloseProfile(handle);
-  }
-  LcmsProfile(const LcmsProfile&) = delete;
-  LcmsProfile& operator=(const LcmsProfile&) = delete;
-  cmsHPROFILE handle;
-};
-
 struct Difference {
   double worst = 0.0, mean = 0.0;
 };
@@ -218,7 +207,7 @@ struct Difference {
 // ΔE2000 between our proof and lcms2's float transform over a 9 × 9 × 9 RGB
 // grid, both results read as sRGB.
 Difference proof_difference(const pipeline::Pipeline& ours, cmsHTRANSFORM theirs) {
-  LcmsProfile srgb(Builtin::profile(Builtin::Srgb));
+  LcmsProfile srgb(*Builtin::profile(Builtin::Srgb).bytes);
   LcmsProfile lab(cmsCreateLab4Profile(nullptr));
   cmsHTRANSFORM to_lab = cmsCreateTransform(srgb.handle, TYPE_RGB_FLT, lab.handle, TYPE_Lab_FLT,
                                             INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
@@ -259,7 +248,7 @@ constexpr double kWorstDe = 1.5, kMeanDe = 0.3;
 TEST(ProofLcms2, SimulatedPaperMatchesLcms2Proofing) {
   const Profile& srgb = Builtin::profile(Builtin::Srgb);
   const Profile& cmyk = Builtin::profile(Builtin::CoatedCmyk);
-  LcmsProfile l_srgb(srgb), l_cmyk(cmyk);
+  LcmsProfile l_srgb(*srgb.bytes), l_cmyk(*cmyk.bytes);
   cmsHTRANSFORM theirs = cmsCreateProofingTransform(
       l_srgb.handle, TYPE_RGB_FLT, l_srgb.handle, TYPE_RGB_FLT, l_cmyk.handle,
       INTENT_RELATIVE_COLORIMETRIC, INTENT_ABSOLUTE_COLORIMETRIC,
@@ -278,7 +267,7 @@ TEST(ProofLcms2, SimulatedPaperMatchesLcms2Proofing) {
 TEST(ProofLcms2, ChainMatchesLcms2FourProfileChain) {
   const Profile& srgb = Builtin::profile(Builtin::Srgb);
   const Profile& cmyk = Builtin::profile(Builtin::CoatedCmyk);
-  LcmsProfile l_srgb(srgb), l_cmyk(cmyk);
+  LcmsProfile l_srgb(*srgb.bytes), l_cmyk(*cmyk.bytes);
   cmsHPROFILE chain[4] = {l_srgb.handle, l_cmyk.handle, l_cmyk.handle, l_srgb.handle};
   cmsBool bpc[4] = {FALSE, FALSE, FALSE, FALSE};
   cmsUInt32Number intents[4] = {INTENT_RELATIVE_COLORIMETRIC, INTENT_RELATIVE_COLORIMETRIC,

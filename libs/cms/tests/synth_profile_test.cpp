@@ -7,7 +7,6 @@
 // share one copy per test process.
 
 #include <gtest/gtest.h>
-#include <lcms2.h>
 
 #include <algorithm>
 #include <array>
@@ -22,9 +21,14 @@
 #include "libs/cms/synth/coated_profile.hpp"
 #include "libs/cms/synth/separation.hpp"
 #include "libs/cms/write.hpp"
+#include "libs/testing/lcms/lcms.hpp"
 
 namespace marblewick_cms::synth {
 namespace {
+
+using LcmsProfile = marblewick_testing::lcms::Profile;
+using LcmsTransform = marblewick_testing::lcms::Transform;
+using marblewick_testing::lcms::kReference;
 
 // Worked values are given to four decimals.
 constexpr double kFourDecimals = 0.5e-4 + 1e-9;
@@ -433,47 +437,25 @@ TEST(SynthCoatedProfile, BytesLayoutAndParseReadsBack) {
 
 // ---- lcms2 reads our bytes as the model's colours ----------------------------
 
-struct LcmsProfile {
-  cmsHPROFILE h = nullptr;
-  explicit LcmsProfile(cmsHPROFILE p) : h(p) {}
-  ~LcmsProfile() {
-    if (h) cmsCloseProfile(h);
-  }
-  LcmsProfile(const LcmsProfile&) = delete;
-  LcmsProfile& operator=(const LcmsProfile&) = delete;
-};
-
-struct LcmsTransform {
-  cmsHTRANSFORM h = nullptr;
-  LcmsTransform(cmsHPROFILE from, cmsUInt32Number from_fmt, cmsHPROFILE to,
-                cmsUInt32Number to_fmt, cmsUInt32Number intent)
-      : h(cmsCreateTransform(from, from_fmt, to, to_fmt, intent,
-                             cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE)) {}
-  ~LcmsTransform() {
-    if (h) cmsDeleteTransform(h);
-  }
-  LcmsTransform(const LcmsTransform&) = delete;
-  LcmsTransform& operator=(const LcmsTransform&) = delete;
-};
-
 // lcms2 evaluates "mft2" lookups with a Lab input trilinearly, where our
 // tables interpolate tetrahedrally, so Lab-to-CMYK results agree exactly
 // only at grid nodes; between nodes the comparison is by colour.
 TEST(SynthCoatedProfile, Lcms2ConvertsThroughIt) {
   const Profile& p = coated();
   const std::vector<std::uint8_t>& bytes = *p.bytes;
-  LcmsProfile ours(
-      cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));
-  ASSERT_NE(ours.h, nullptr);
-  EXPECT_EQ(cmsGetEncodedICCversion(ours.h), 0x04300000u);
-  EXPECT_EQ(cmsGetDeviceClass(ours.h), cmsSigOutputClass);
-  EXPECT_EQ(cmsGetColorSpace(ours.h), cmsSigCmykData);
-  EXPECT_EQ(cmsGetPCS(ours.h), cmsSigLabData);
+  LcmsProfile ours(bytes);
+  ASSERT_NE(ours.handle, nullptr);
+  EXPECT_EQ(cmsGetEncodedICCversion(ours.handle), 0x04300000u);
+  EXPECT_EQ(cmsGetDeviceClass(ours.handle), cmsSigOutputClass);
+  EXPECT_EQ(cmsGetColorSpace(ours.handle), cmsSigCmykData);
+  EXPECT_EQ(cmsGetPCS(ours.handle), cmsSigLabData);
   LcmsProfile lab(cmsCreateLab4Profile(nullptr));
 
-  LcmsTransform to_lab(ours.h, TYPE_CMYK_DBL, lab.h, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC);
-  LcmsTransform to_cmyk(lab.h, TYPE_Lab_DBL, ours.h, TYPE_CMYK_DBL, INTENT_RELATIVE_COLORIMETRIC);
-  ASSERT_TRUE(to_lab.h && to_cmyk.h);
+  LcmsTransform to_lab(ours, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
+                       kReference);
+  LcmsTransform to_cmyk(lab, TYPE_Lab_DBL, ours, TYPE_CMYK_DBL, INTENT_RELATIVE_COLORIMETRIC,
+                        kReference);
+  ASSERT_TRUE(to_lab.handle && to_cmyk.handle);
 
   // CMYK to Lab: at the grid nodes lcms2 gives the model's colours (so our
   // legacy Lab encoding is the file's), and between them the colours of our
@@ -486,7 +468,7 @@ TEST(SynthCoatedProfile, Lcms2ConvertsThroughIt) {
         for (int k = 0; k <= 10; k += 2) {
           const double node[4] = {c * 10.0, m * 10.0, y * 10.0, k * 10.0};
           cmsCIELab out;
-          cmsDoTransform(to_lab.h, node, &out, 1);
+          cmsDoTransform(to_lab.handle, node, &out, 1);
           const Triple want = builtin_model().lab(c / 10.0, m / 10.0, y / 10.0, k / 10.0);
           worst_node = std::max(worst_node, delta_e76({out.L, out.a, out.b}, want));
 
@@ -495,7 +477,7 @@ TEST(SynthCoatedProfile, Lcms2ConvertsThroughIt) {
                                     (y + 0.2f) / 10.5f, (k + 0.7f) / 10.5f};
           const double in[4] = {between[0] * 100.0, between[1] * 100.0, between[2] * 100.0,
                                 between[3] * 100.0};
-          cmsDoTransform(to_lab.h, in, &out, 1);
+          cmsDoTransform(to_lab.handle, in, &out, 1);
           float encoded[3];
           device_to_lab.eval(between, encoded);
           worst_between = std::max(worst_between, delta_e76({out.L, out.a, out.b},
@@ -524,7 +506,7 @@ TEST(SynthCoatedProfile, Lcms2ConvertsThroughIt) {
   for (const Node& node : nodes) {
     SCOPED_TRACE(node.what);
     // The tag's own lookup, on its 0..1 table scale.
-    auto* lut = static_cast<cmsPipeline*>(cmsReadTag(ours.h, node.tag));
+    auto* lut = static_cast<cmsPipeline*>(cmsReadTag(ours.handle, node.tag));
     ASSERT_NE(lut, nullptr);
     const cmsFloat32Number in[3] = {0.5f, 0.5f, static_cast<float>(node.l) / 20.0f};
     cmsFloat32Number out[4];
@@ -533,7 +515,7 @@ TEST(SynthCoatedProfile, Lcms2ConvertsThroughIt) {
   }
   const cmsCIELab grey{50.1953125, -0.001953125, -0.001953125};
   double inks[4];
-  cmsDoTransform(to_cmyk.h, &grey, inks, 1);
+  cmsDoTransform(to_cmyk.handle, &grey, inks, 1);
   expect_inks({static_cast<float>(inks[0] / 100), static_cast<float>(inks[1] / 100),
                static_cast<float>(inks[2] / 100), static_cast<float>(inks[3] / 100)},
               {0.3808, 0.2579, 0.2463, 0.2052}, "relative colorimetric transform, grey");
@@ -552,8 +534,8 @@ TEST(SynthCoatedProfile, Lcms2ConvertsThroughIt) {
         const cmsCIELab in{want[0], want[1], want[2]};
         double cmyk[4];
         cmsCIELab back;
-        cmsDoTransform(to_cmyk.h, &in, cmyk, 1);
-        cmsDoTransform(to_lab.h, cmyk, &back, 1);
+        cmsDoTransform(to_cmyk.handle, &in, cmyk, 1);
+        cmsDoTransform(to_lab.handle, cmyk, &back, 1);
         const double de = cmsCIE2000DeltaE(&in, &back, 1, 1, 1);
         worst = std::max(worst, de);
         sum += de;

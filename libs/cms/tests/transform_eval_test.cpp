@@ -6,7 +6,6 @@
 #include "libs/cms/transform.hpp"
 
 #include <gtest/gtest.h>
-#include <lcms2.h>
 
 #include <algorithm>
 #include <array>
@@ -21,9 +20,15 @@
 #include "libs/base/panic.hpp"
 #include "libs/cms/tests/memory_profiles.hpp"
 #include "libs/cms/transform/eval.hpp"
+#include "libs/testing/lcms/lcms.hpp"
 
 namespace marblewick_cms::transform {
 namespace {
+
+using LcmsProfile = marblewick_testing::lcms::Profile;
+using LcmsTransform = marblewick_testing::lcms::Transform;
+using marblewick_testing::lcms::delta_e2000;
+using marblewick_testing::lcms::kReference;
 
 using namespace memory_profiles;
 using pipeline::Stage;
@@ -233,39 +238,6 @@ TEST(EvalAgainstPipeline, FastFormsReproduceTheirPipeline) {
 
 // ---- Against lcms2 --------------------------------------------------------------------
 
-struct LcmsProfile {
-  explicit LcmsProfile(cmsHPROFILE h) : handle(h) {}
-  explicit LcmsProfile(const std::vector<std::uint8_t>& bytes)
-      : handle(cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()))) {}
-  ~LcmsProfile() {
-    if (handle) cmsCloseProfile(handle);
-  }
-  LcmsProfile(const LcmsProfile&) = delete;
-  LcmsProfile& operator=(const LcmsProfile&) = delete;
-  std::vector<std::uint8_t> bytes() const {
-    cmsUInt32Number n = 0;
-    cmsSaveProfileToMem(handle, nullptr, &n);
-    std::vector<std::uint8_t> out(n);
-    cmsSaveProfileToMem(handle, out.data(), &n);
-    return out;
-  }
-  cmsHPROFILE handle;
-};
-
-struct LcmsTransform {
-  LcmsTransform(const LcmsProfile& a, cmsUInt32Number in, const LcmsProfile& b,
-                cmsUInt32Number out, Intent intent, cmsUInt32Number flags)
-      : handle(cmsCreateTransform(a.handle, in, b.handle, out, intent.number(), flags)) {}
-  ~LcmsTransform() {
-    if (handle) cmsDeleteTransform(handle);
-  }
-  LcmsTransform(const LcmsTransform&) = delete;
-  LcmsTransform& operator=(const LcmsTransform&) = delete;
-  cmsHTRANSFORM handle;
-};
-
-constexpr cmsUInt32Number kReference = cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE;
-
 // A plain ink model for a CMYK printer profile written by lcms2: inks
 // multiply a paper white, black darkens to 10% (L about 38 on its own).
 constexpr double kM[9] = {0.4361, 0.3851, 0.1431, 0.2225, 0.7169, 0.0606,
@@ -385,7 +357,8 @@ TEST(EvalVsLcms, MatrixShaperWithinOneEightBitCode) {
       ASSERT_EQ(t.core.kind(), Core::Kind::MatrixShaper);
       // lcms2's float path, unoptimised: its own 8-bit shortcut strays by a
       // few codes near black where the curves are steep.
-      const LcmsTransform theirs(lsrc, TYPE_RGB_FLT, ldst, TYPE_RGB_FLT, intent, kReference);
+      const LcmsTransform theirs(lsrc, TYPE_RGB_FLT, ldst, TYPE_RGB_FLT, intent.number(),
+                                 kReference);
       ASSERT_TRUE(theirs.handle);
       int worst = 0;
       for (const auto& p : rgb) {
@@ -402,10 +375,6 @@ TEST(EvalVsLcms, MatrixShaperWithinOneEightBitCode) {
     }
   }
   if (compared == 0) GTEST_SKIP() << "no destination profiles installed";
-}
-
-double delta_e2000(const cmsCIELab& a, const cmsCIELab& b) {
-  return cmsCIE2000DeltaE(&a, &b, 1.0, 1.0, 1.0);
 }
 
 struct Spread {
@@ -443,9 +412,11 @@ TEST(EvalVsLcms, RgbToCmykTable) {
     SCOPED_TRACE(int{intent.number()});
     const Transform t = Transform::with_options(src, *dst, options).value();
     ASSERT_EQ(t.core.kind(), Core::Kind::Clut);
-    const LcmsTransform theirs(lsrc, TYPE_RGB_FLT, ldst, TYPE_CMYK_FLT, intent, kReference);
+    const LcmsTransform theirs(lsrc, TYPE_RGB_FLT, ldst, TYPE_CMYK_FLT, intent.number(),
+                               kReference);
     // Both separations are judged by the colour the printer makes of them.
-    const LcmsTransform printed(ldst, TYPE_CMYK_FLT, lab, TYPE_Lab_DBL, intent, kReference);
+    const LcmsTransform printed(ldst, TYPE_CMYK_FLT, lab, TYPE_Lab_DBL, intent.number(),
+                                kReference);
     ASSERT_TRUE(theirs.handle && printed.handle);
     Spread spread;
     for (const auto& p : rgb8_probes()) {
@@ -476,9 +447,9 @@ TEST(EvalVsLcms, CmykTableToRgb) {
   ASSERT_EQ(t.core.kind(), Core::Kind::Clut);
   ASSERT_TRUE(t.output_curves);
   const LcmsTransform theirs(lsrc, TYPE_CMYK_FLT, ldst, TYPE_RGB_FLT,
-                             Intent::RelativeColorimetric, kReference);
-  const LcmsTransform shown(ldst, TYPE_RGB_FLT, lab, TYPE_Lab_DBL, Intent::RelativeColorimetric,
-                            kReference);
+                             INTENT_RELATIVE_COLORIMETRIC, kReference);
+  const LcmsTransform shown(ldst, TYPE_RGB_FLT, lab, TYPE_Lab_DBL,
+                            INTENT_RELATIVE_COLORIMETRIC, kReference);
   ASSERT_TRUE(theirs.handle && shown.handle);
   Spread spread;
   std::mt19937 rng(11);
@@ -518,7 +489,7 @@ TEST(EvalVsLcms, RgbToLabThroughAnInstalledLookupProfile) {
   // lcms2 reads the device values of a version 2 Lab space in the legacy
   // 16-bit Lab encoding; decode ours the same way to compare.
   const LcmsTransform theirs(lsrc, TYPE_RGB_FLT, ldst, TYPE_Lab_DBL,
-                             Intent::RelativeColorimetric, kReference);
+                             INTENT_RELATIVE_COLORIMETRIC, kReference);
   ASSERT_TRUE(theirs.handle);
   Spread spread;
   for (const auto& p : rgb8_probes()) {

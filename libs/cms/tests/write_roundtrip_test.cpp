@@ -4,7 +4,6 @@
 // colours as the originals.
 
 #include <gtest/gtest.h>
-#include <lcms2.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +16,12 @@
 
 #include "libs/cms/profile.hpp"
 #include "libs/cms/write.hpp"
+#include "libs/testing/lcms/lcms.hpp"
 
 namespace marblewick_cms::write {
 namespace {
+
+using LcmsProfile = marblewick_testing::lcms::Profile;
 
 // Values the file holds exactly: multiples of 1/65536 and code / 65535.
 double q(double v) { return std::round(v * 65536.0) / 65536.0; }
@@ -288,18 +290,6 @@ TEST(WriteInstalled, ParseEncodeParseKeepsEveryField) {
 // ---------------------------------------------------------------------------
 // lcms2 as an independent reader
 
-struct LcmsProfile {
-  cmsHPROFILE h = nullptr;
-  explicit LcmsProfile(const Bytes& b)
-      : h(cmsOpenProfileFromMem(b.data(), static_cast<cmsUInt32Number>(b.size()))) {}
-  explicit LcmsProfile(cmsHPROFILE p) : h(p) {}
-  ~LcmsProfile() {
-    if (h) cmsCloseProfile(h);
-  }
-  LcmsProfile(const LcmsProfile&) = delete;
-  LcmsProfile& operator=(const LcmsProfile&) = delete;
-};
-
 // Device values (16-bit) to D50 Lab through lcms2, relative colorimetric,
 // unoptimised; empty when lcms2 cannot build the transform.
 std::vector<cmsCIELab> lcms_to_lab(cmsHPROFILE device, const std::vector<std::uint16_t>& in,
@@ -309,7 +299,7 @@ std::vector<cmsCIELab> lcms_to_lab(cmsHPROFILE device, const std::vector<std::ui
                                               : TYPE_CMYK_16;
   LcmsProfile lab(cmsCreateLab4Profile(nullptr));
   cmsHTRANSFORM t =
-      cmsCreateTransform(device, fmt, lab.h, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
+      cmsCreateTransform(device, fmt, lab.handle, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
                          cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
   if (!t) return {};
   std::vector<cmsCIELab> out(in.size() / channels);
@@ -368,13 +358,13 @@ TEST(WriteLcms, OurProfilesOpenWithTheirTags) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.profile.description);
     LcmsProfile h(encode(c.profile));
-    ASSERT_TRUE(h.h);
-    EXPECT_EQ(cmsGetDeviceClass(h.h), c.cls);
-    EXPECT_EQ(cmsGetColorSpace(h.h), c.space);
-    EXPECT_EQ(cmsGetPCS(h.h), c.pcs);
-    EXPECT_EQ(cmsGetEncodedICCversion(h.h), 0x04300000u);
-    EXPECT_EQ(cmsGetHeaderRenderingIntent(h.h), c.profile.intent);
-    for (cmsTagSignature tag : c.tags) EXPECT_TRUE(cmsReadTag(h.h, tag)) << tag;
+    ASSERT_TRUE(h.handle);
+    EXPECT_EQ(cmsGetDeviceClass(h.handle), c.cls);
+    EXPECT_EQ(cmsGetColorSpace(h.handle), c.space);
+    EXPECT_EQ(cmsGetPCS(h.handle), c.pcs);
+    EXPECT_EQ(cmsGetEncodedICCversion(h.handle), 0x04300000u);
+    EXPECT_EQ(cmsGetHeaderRenderingIntent(h.handle), c.profile.intent);
+    for (cmsTagSignature tag : c.tags) EXPECT_TRUE(cmsReadTag(h.handle, tag)) << tag;
   }
   // Texts come back from lcms2 as the same characters.
   Profile p;
@@ -382,9 +372,9 @@ TEST(WriteLcms, OurProfilesOpenWithTheirTags) {
   p.copyright = "plain";
   LcmsProfile h(encode(p));
   wchar_t text[64] = {};
-  cmsGetProfileInfo(h.h, cmsInfoDescription, "en", "US", text, 64);
+  cmsGetProfileInfo(h.handle, cmsInfoDescription, "en", "US", text, 64);
   EXPECT_EQ(std::wstring(text), L"Caf\u00E9 \u20AC");
-  cmsGetProfileInfo(h.h, cmsInfoCopyright, "en", "US", text, 64);
+  cmsGetProfileInfo(h.handle, cmsInfoCopyright, "en", "US", text, 64);
   EXPECT_EQ(std::wstring(text), L"plain");
 }
 
@@ -400,7 +390,7 @@ TEST(WriteLcms, MatrixShaperColoursAsLcmsReadsThem) {
   p.rgb_trc = std::array<Curve, 3>{Curve::gamma(2.2), Curve::gamma(2.2), Curve::gamma(2.2)};
   LcmsProfile h(encode(p));
   const std::vector<cmsCIELab> lab =
-      lcms_to_lab(h.h, {65535, 65535, 65535, 0, 0, 0, 32768, 13107, 52428}, 3);
+      lcms_to_lab(h.handle, {65535, 65535, 65535, 0, 0, 0, 32768, 13107, 52428}, 3);
   ASSERT_EQ(lab.size(), 3u);
   EXPECT_NEAR(lab[0].L, 100.0, 1e-3);
   EXPECT_NEAR(lab[0].a, 0.0, 1e-3);
@@ -436,12 +426,12 @@ TEST(WriteLcms, InstalledProfilesGiveTheSameColoursReencoded) {
     }
     LcmsProfile theirs(original);
     LcmsProfile ours(encode(*parsed));
-    ASSERT_TRUE(ours.h) << path;
-    if (!theirs.h) continue;
+    ASSERT_TRUE(ours.handle) << path;
+    if (!theirs.handle) continue;
     const std::vector<std::uint16_t> grid = device_grid(channels);
-    const auto expected = lcms_to_lab(theirs.h, grid, channels);
+    const auto expected = lcms_to_lab(theirs.handle, grid, channels);
     if (expected.empty()) continue;
-    const auto got = lcms_to_lab(ours.h, grid, channels);
+    const auto got = lcms_to_lab(ours.handle, grid, channels);
     ASSERT_EQ(got.size(), expected.size()) << path;
     double worst = 0;
     for (std::size_t i = 0; i < got.size(); ++i)
