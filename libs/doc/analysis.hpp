@@ -4,28 +4,17 @@
 // pinned to the canvas. Plain values; the measurement, count and note
 // commands change the fields directly. Every position is in document pixels.
 
-#include "libs/base/function_ref.hpp"
 #include "libs/base/json/fields.hpp"
 #include "libs/color/color.hpp"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <array>
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
-
-namespace marblewick_base::json {
-class TextWriter;
-enum class Layout;
-}  // namespace marblewick_base::json
 
 namespace marblewick_doc::analysis {
 
@@ -156,45 +145,8 @@ struct Note {
   }
 };
 
-// ---- JSON entry points ----
-//
-// The records read from and write to JSON through the base record layer; a
-// document's notes are an array of Note objects.
-//
-//   deserialize<T>(node)        reads from one node of a value tree; the
-//                               error is the text of the first failure.
-//   serialize(value)            the value tree: keys in byte order.
-//   serialize(writer, value)    streams text in field order.
-//   to_text(value, layout)      the text writer into a string.
-//   walk_numbers(value, visit)  every number in written order with its key
-//                               path ("count_groups[0].points[3][1]"), for
-//                               the native manifest's finite check.
-
-template <typename T>
-concept JsonForm = std::same_as<T, Measurement> || std::same_as<T, MeasurementScale> ||
-                   std::same_as<T, CountGroup> || std::same_as<T, Ruler> ||
-                   std::same_as<T, Note> || std::same_as<T, std::vector<Note>>;
-
-// A number as a record holds it (the base layer's walker hands over the same).
-using Number = std::variant<float, double, std::int64_t, std::uint64_t>;
-// Returns a text to stop the walk with, or nothing to go on.
-using NumberVisit = marblewick_base::FunctionRef<std::optional<std::string>(
-    std::string_view path, const Number& number)>;
-
-template <JsonForm T>
-std::expected<T, std::string> deserialize(const nlohmann::json& node);
-
-template <JsonForm T>
-nlohmann::json serialize(const T& value);
-
-template <JsonForm T>
-void serialize(marblewick_base::json::TextWriter& writer, const T& value);
-
-template <JsonForm T>
-std::string to_text(const T& value, marblewick_base::json::Layout layout);
-
-// The first text `visit` returned, or nothing when it never stopped.
-template <JsonForm T>
-std::optional<std::string> walk_numbers(const T& value, NumberVisit visit);
+// JSON: the records above and a document's notes (std::vector<Note>) read
+// and write through the entry points of libs/base/json/entry.hpp; the number
+// walk names paths such as "count_groups[0].points[3][1]".
 
 }  // namespace marblewick_doc::analysis

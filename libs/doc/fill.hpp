@@ -6,35 +6,25 @@
 // lists may be empty or unsorted and any number is kept (a non-finite one
 // until the document writer's finite check refuses it).
 //
-// JSON: always an object with one key, the variant's name ("Solid",
-// "Generator", "Gradient", "Pattern"), whose value is the variant's content;
-// every variant carries data, so a bare name is refused. The content of
+// JSON, through the entry points of libs/base/json/entry.hpp: always an
+// object with one key, the variant's name ("Solid", "Generator",
+// "Gradient", "Pattern"), whose value is the variant's content; every
+// variant carries data, so a bare name is refused. The content of
 // Generator, Gradient and Pattern is an object whose keys may come in any
 // order, unknown keys skipped and the defaulted keys below filled in; all
-// keys are always written.
+// keys are always written. The number walk names paths such as
+// "Gradient.stops[1][1].c[0]".
 
-#include "libs/base/function_ref.hpp"
 #include "libs/base/json/fields.hpp"
 #include "libs/color/color.hpp"
 #include "libs/doc/effects/gradient.hpp"
 #include "zelvo/zelvo-generators/src/parameters.hpp"
 
-#include <nlohmann/json_fwd.hpp>
-
-#include <concepts>
-#include <cstdint>
-#include <expected>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
-
-namespace marblewick_base::json {
-class TextWriter;
-enum class Layout;
-}  // namespace marblewick_base::json
 
 namespace marblewick_doc {
 
@@ -146,45 +136,5 @@ struct Fill {
   // Written and read as the variant alone.
   static constexpr bool json_transparent = true;
 };
-
-// ---- JSON entry points ----
-//
-// Through the base record layer:
-//
-//   deserialize<Fill>(node)     reads from one node of a value tree; the
-//                               error is the text of the first failure.
-//   serialize(fill)             the value tree: keys in byte order, floats
-//                               widened, non-finite floats as null.
-//   serialize(writer, fill)     streams text in field order, floats in
-//                               shortest 32-bit form.
-//   to_text(fill, layout)       the text writer into a string.
-//   walk_numbers(fill, visit)   every number in written order with its key
-//                               path ("Gradient.stops[1][1].c[0]"), for the
-//                               native manifest's finite check.
-
-template <typename T>
-concept FillJsonForm = std::same_as<T, Fill>;
-
-// A number as a record holds it (the base layer's walker hands over the same).
-using FillNumber = std::variant<float, double, std::int64_t, std::uint64_t>;
-// Returns a text to stop the walk with, or nothing to go on.
-using FillNumberVisit = marblewick_base::FunctionRef<std::optional<std::string>(
-    std::string_view path, const FillNumber& number)>;
-
-template <FillJsonForm T>
-std::expected<T, std::string> deserialize(const nlohmann::json& node);
-
-template <FillJsonForm T>
-nlohmann::json serialize(const T& value);
-
-template <FillJsonForm T>
-void serialize(marblewick_base::json::TextWriter& writer, const T& value);
-
-template <FillJsonForm T>
-std::string to_text(const T& value, marblewick_base::json::Layout layout);
-
-// The first text `visit` returned, or nothing when it never stopped.
-template <FillJsonForm T>
-std::optional<std::string> walk_numbers(const T& value, FillNumberVisit visit);
 
 }  // namespace marblewick_doc

@@ -8,30 +8,19 @@
 // Coordinates are document pixels in 64-bit floating point, x to the right,
 // y downwards. Nothing here checks ranges or finiteness: the commands bound
 // what they set, and the native manifest refuses non-finite numbers through
-// walk_numbers below.
+// the number walk of the JSON entry points.
 
-#include "libs/base/function_ref.hpp"
 #include "libs/base/json/fields.hpp"
 #include "libs/geom/affine.hpp"
 #include "libs/geom/point.hpp"
 
 #include <array>
-#include <concepts>
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
-
-namespace marblewick_base::json {
-enum class Layout;
-class TextWriter;
-}  // namespace marblewick_base::json
 
 namespace marblewick_doc::vector {
 
@@ -212,48 +201,10 @@ struct ClippingPath {
   }
 };
 
-// ---- JSON entry points ----
-//
-// The records above describe their fields once; these instantiate the base
-// record layer for them (records and enumerations read from and written to
-// JSON exactly as every record of the document model is). A layer without
-// a vector mask, a document without a work path or clipping path writes
-// null in its place: nest the records as std::optional fields.
-//
-//   deserialize<T>(node)        reads from one node of a value tree; the
-//                               error is the text of the first failure.
-//   serialize(value)            the value tree: keys in byte order.
-//   serialize(writer, value)    streams text in field order.
-//   to_text(value, layout)      the text writer into a string.
-//   walk_numbers(value, visit)  every number in written order with its key
-//                               path ("subpaths[1].knots[2].out_ctrl.y"),
-//                               for the native manifest's finite check.
-
-template <typename T>
-concept JsonForm = std::same_as<T, Path> || std::same_as<T, Subpath> || std::same_as<T, Knot> ||
-                   std::same_as<T, PathOp> || std::same_as<T, FillRule> ||
-                   std::same_as<T, VectorMask> || std::same_as<T, ClippingPath>;
-
-// A number as a record holds it (the base layer's walker hands over the same).
-using Number = std::variant<float, double, std::int64_t, std::uint64_t>;
-// Returns a text to stop the walk with, or nothing to go on.
-using NumberVisit = marblewick_base::FunctionRef<std::optional<std::string>(
-    std::string_view path, const Number& number)>;
-
-template <JsonForm T>
-std::expected<T, std::string> deserialize(const nlohmann::json& node);
-
-template <JsonForm T>
-nlohmann::json serialize(const T& value);
-
-template <JsonForm T>
-void serialize(marblewick_base::json::TextWriter& writer, const T& value);
-
-template <JsonForm T>
-std::string to_text(const T& value, marblewick_base::json::Layout layout);
-
-// The first text `visit` returned, or nothing when it never stopped.
-template <JsonForm T>
-std::optional<std::string> walk_numbers(const T& value, NumberVisit visit);
+// JSON: the records above, PathOp and FillRule read and write through the
+// entry points of libs/base/json/entry.hpp. A layer without a vector mask, a
+// document without a work path or clipping path writes null in its place:
+// holders nest the records as std::optional fields. The number walk names
+// paths such as "subpaths[1].knots[2].out_ctrl.y".
 
 }  // namespace marblewick_doc::vector

@@ -94,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!tree) return 0;
 
   MW_EXERCISE_ENTRY(doc::Guides);
-  MW_EXERCISE(analysis, analysis::Measurement);
-  MW_EXERCISE(analysis, std::vector<analysis::Note>);
+  MW_EXERCISE_ENTRY(analysis::Measurement);
+  MW_EXERCISE_ENTRY(std::vector<analysis::Note>);
   MW_EXERCISE(variables, variables::Variables);
   MW_EXERCISE(variables, variables::DataValue);
   const auto read_slices = MW_EXERCISE_ENTRY(slices::Slices);

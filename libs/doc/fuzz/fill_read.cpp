@@ -4,8 +4,8 @@
 // re-expressing it in any colour mode keeps its variant. The text also
 // serves as a pattern name for display_name and find.
 
+#include "libs/base/json/entry.hpp"
 #include "libs/base/json/parse.hpp"
-#include "libs/base/json/write.hpp"
 #include "libs/doc/fill.hpp"
 #include "libs/doc/pattern.hpp"
 
@@ -22,13 +22,14 @@
 
 namespace {
 
+namespace json = marblewick_base::json;
 using marblewick_base::json::Layout;
 
 void check(bool ok) {
   if (!ok) std::abort();
 }
 
-bool finite(const marblewick_doc::FillNumber& n) {
+bool finite(const json::Number& n) {
   if (const float* f = std::get_if<float>(&n)) return std::isfinite(*f);
   if (const double* d = std::get_if<double>(&n)) return std::isfinite(*d);
   return true;
@@ -36,23 +37,23 @@ bool finite(const marblewick_doc::FillNumber& n) {
 
 void exercise_fill(const nlohmann::json& tree) {
   namespace doc = marblewick_doc;
-  const auto fill = doc::deserialize<doc::Fill>(tree);
+  const auto fill = json::read<doc::Fill>(tree);
   if (!fill) return;
   for (int mode = 0; mode < 8; ++mode) {
     const doc::Fill converted = fill->in_mode(static_cast<marblewick_color::ColorMode>(mode));
     check(converted.value.index() == fill->value.index());
   }
-  const bool all_finite = !doc::walk_numbers(*fill, [](std::string_view, const doc::FillNumber& n) {
+  const bool all_finite = !json::walk_numbers(*fill, [](std::string_view, const json::Number& n) {
                              return finite(n) ? std::nullopt : std::optional<std::string>("non-finite");
                            }).has_value();
   if (!all_finite) return;
   for (const Layout layout : {Layout::Compact, Layout::Pretty}) {
-    const auto again = marblewick_base::json::parse(doc::to_text(*fill, layout));
+    const auto again = json::parse(json::to_text(*fill, layout));
     check(again.has_value());
-    const auto back = doc::deserialize<doc::Fill>(*again);
+    const auto back = json::read<doc::Fill>(*again);
     check(back && *back == *fill);
   }
-  const auto back = doc::deserialize<doc::Fill>(doc::serialize(*fill));
+  const auto back = json::read<doc::Fill>(json::to_value(*fill));
   check(back && *back == *fill);
 }
 
@@ -71,9 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(text.empty() || pattern::find(list, "", text) == &list[0]);
   }
 
-  const auto tree = marblewick_base::json::parse(text);
+  const auto tree = json::parse(text);
   if (!tree) return 0;
   exercise_fill(*tree);
-  (void)zelvo_generators::Parameters::deserialize(*tree);
+  (void)json::read<zelvo_generators::Parameters>(*tree);
   return 0;
 }

@@ -3,8 +3,7 @@
 
 #include "libs/doc/analysis.hpp"
 
-#include "libs/base/json/parse.hpp"
-#include "libs/base/json/write.hpp"
+#include "libs/testing/json/json_checks.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -25,17 +24,11 @@ namespace json = marblewick_base::json;
 const Color kRed{ColorMode::Rgb, {1.0f, 0.0f, 0.0f, 0.0f}, 1.0f};
 const Color kPaleYellow{ColorMode::Rgb, {1.0f, 1.0f, 0.51f, 0.0f}, 1.0f};
 
-template <typename T>
-std::expected<T, std::string> read(std::string_view text) {
-  auto tree = json::parse(text);
-  if (!tree) return std::unexpected(tree.error());
-  return deserialize<T>(*tree);
-}
-
-template <typename T>
-std::string compact(const T& value) {
-  return to_text(value, json::Layout::Compact);
-}
+using marblewick_testing::json::compact;
+using marblewick_testing::json::ErrorCase;
+using marblewick_testing::json::expect_errors;
+using marblewick_testing::json::pretty;
+using marblewick_testing::json::read;
 
 TEST(AnalysisScale, OnlyTheExactDefaultIsDefault) {
   struct Case {
@@ -97,7 +90,7 @@ TEST(AnalysisJson, GoldenTexts) {
   EXPECT_EQ(compact(Note{}),
             R"({"author":"","color":{"mode":"Rgb","c":[1.0,1.0,0.51,0.0],"alpha":1.0},"text":"",)"
             R"("position":[0.0,0.0],"popup":[0.0,0.0,0.0,0.0],"open":false,"modified":""})");
-  EXPECT_EQ(serialize(Note{}).dump(),
+  EXPECT_EQ(json::to_value(Note{}).dump(),
             R"({"author":"","color":{"alpha":1.0,"c":[1.0,1.0,0.5099999904632568,0.0],"mode":"Rgb"},)"
             R"("modified":"","open":false,"popup":[0.0,0.0,0.0,0.0],"position":[0.0,0.0],"text":""})");
 
@@ -161,11 +154,7 @@ TEST(AnalysisJson, RulerKeysAndArrayForms) {
 }
 
 TEST(AnalysisJson, ReadErrors) {
-  struct Case {
-    std::string_view text;
-    std::string_view error;
-  };
-  const Case rulers[] = {
+  const ErrorCase rulers[] = {
       {R"({"start":[0,0]})", "missing field `end`"},
       {R"({"end":[0,0]})", "missing field `start`"},
       {R"([[0,0]])", "invalid length 1, expected struct Ruler with 3 elements"},
@@ -176,12 +165,8 @@ TEST(AnalysisJson, ReadErrors) {
       {R"({"start":[0,0],"end":[1,1],"protractor":[true,1]})", "invalid type: boolean `true`, expected f64"},
       {R"("ruler")", "invalid type: string \"ruler\", expected struct Ruler"},
   };
-  for (const Case& c : rulers) {
-    const auto r = read<Ruler>(c.text);
-    ASSERT_FALSE(r) << c.text;
-    EXPECT_EQ(r.error(), c.error) << c.text;
-  }
-  const Case measurements[] = {
+  expect_errors<Ruler>(rulers);
+  const ErrorCase measurements[] = {
       {R"(5)", "invalid type: integer `5`, expected struct Measurement"},
       {R"({"scale":"pixels"})", "invalid type: string \"pixels\", expected struct MeasurementScale"},
       {R"({"scale":{"units":5}})", "invalid type: integer `5`, expected a string"},
@@ -194,12 +179,8 @@ TEST(AnalysisJson, ReadErrors) {
       {R"({"ruler":{"start":[0,0]}})", "missing field `end`"},
       {R"([{}, [], 0, null, 1])", "invalid length 5, expected fewer elements in array"},
   };
-  for (const Case& c : measurements) {
-    const auto m = read<Measurement>(c.text);
-    ASSERT_FALSE(m) << c.text;
-    EXPECT_EQ(m.error(), c.error) << c.text;
-  }
-  const Case notes[] = {
+  expect_errors<Measurement>(measurements);
+  const ErrorCase notes[] = {
       {R"({})", "invalid type: map, expected a sequence"},
       {R"([7])", "invalid type: integer `7`, expected struct Note"},
       {R"([{"popup":[0,0,0]}])", "invalid length 3, expected an array of length 4"},
@@ -208,11 +189,7 @@ TEST(AnalysisJson, ReadErrors) {
        "unknown variant `RGB`, expected one of `Bitmap`, `Grayscale`, `Indexed`, `Rgb`, `Cmyk`, `Lab`, "
        "`Multichannel`, `Duotone`"},
   };
-  for (const Case& c : notes) {
-    const auto n = read<std::vector<Note>>(c.text);
-    ASSERT_FALSE(n) << c.text;
-    EXPECT_EQ(n.error(), c.error) << c.text;
-  }
+  expect_errors<std::vector<Note>>(notes);
 }
 
 TEST(AnalysisJson, RoundTripsThroughBothWriters) {
@@ -224,7 +201,7 @@ TEST(AnalysisJson, RoundTripsThroughBothWriters) {
   m.count_groups = {a, b};
   m.active_count_group = 99;
   m.ruler = Ruler{{-1.5, 2.5}, {100.0, 200.0}, std::pair{0.1, 0.3}};
-  for (const std::string& text : {compact(m), to_text(m, json::Layout::Pretty), serialize(m).dump()}) {
+  for (const std::string& text : {compact(m), pretty(m), json::to_value(m).dump()}) {
     const auto back = read<Measurement>(text);
     ASSERT_TRUE(back) << text << ": " << back.error();
     EXPECT_EQ(*back, m) << text;
@@ -233,7 +210,7 @@ TEST(AnalysisJson, RoundTripsThroughBothWriters) {
   notes[1].author = "Zoë";
   notes[1].color.alpha = 0.3f;
   notes[1].popup = {1.0, 2.0, 3.0, 4.0};
-  for (const std::string& text : {compact(notes), serialize(notes).dump()}) {
+  for (const std::string& text : {compact(notes), json::to_value(notes).dump()}) {
     EXPECT_EQ(read<std::vector<Note>>(text).value(), notes) << text;
   }
 }
@@ -245,7 +222,7 @@ TEST(AnalysisJson, NumberWalkNamesKeyPaths) {
   m.count_groups = {g};
   m.ruler = Ruler{{0.0, 0.0}, {1.0, 1.0}, std::pair{2.0, std::numeric_limits<double>::infinity()}};
   std::vector<std::string> bad;
-  walk_numbers(m, [&](std::string_view path, const Number& n) -> std::optional<std::string> {
+  json::walk_numbers(m, [&](std::string_view path, const json::Number& n) -> std::optional<std::string> {
     const bool finite = std::visit([](auto v) { return std::isfinite(static_cast<double>(v)); }, n);
     if (!finite) bad.emplace_back(path);
     return std::nullopt;
@@ -254,12 +231,12 @@ TEST(AnalysisJson, NumberWalkNamesKeyPaths) {
 
   Note n;
   n.color.c[2] = std::numeric_limits<float>::infinity();
-  EXPECT_EQ(walk_numbers(std::vector<Note>{Note{}, n},
-                         [&](std::string_view path, const Number& num) -> std::optional<std::string> {
-                           const auto* f = std::get_if<float>(&num);
-                           if (f && !std::isfinite(*f)) return std::string(path);
-                           return std::nullopt;
-                         }),
+  EXPECT_EQ(json::walk_numbers(std::vector<Note>{Note{}, n},
+                               [&](std::string_view path, const json::Number& num) -> std::optional<std::string> {
+                                 const auto* f = std::get_if<float>(&num);
+                                 if (f && !std::isfinite(*f)) return std::string(path);
+                                 return std::nullopt;
+                               }),
             "[1].color.c[2]");
 }
 
@@ -305,10 +282,10 @@ TEST(AnalysisJson, RandomRecordsRoundTrip) {
               {random_double(rng), random_double(rng), random_double(rng), random_double(rng)},
               rng() % 2 == 0, std::to_string(rng())};
     }
-    for (const std::string& text : {compact(m), serialize(m).dump()}) {
+    for (const std::string& text : {compact(m), json::to_value(m).dump()}) {
       ASSERT_EQ(read<Measurement>(text).value(), m) << text;
     }
-    for (const std::string& text : {compact(notes), serialize(notes).dump()}) {
+    for (const std::string& text : {compact(notes), json::to_value(notes).dump()}) {
       ASSERT_EQ(read<std::vector<Note>>(text).value(), notes) << text;
     }
   }

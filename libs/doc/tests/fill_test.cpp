@@ -4,8 +4,7 @@
 
 #include "libs/doc/fill.hpp"
 
-#include "libs/base/json/parse.hpp"
-#include "libs/base/json/write.hpp"
+#include "libs/testing/json/json_checks.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -28,13 +27,9 @@ using marblewick_color::ColorMode;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-std::expected<Fill, std::string> read(std::string_view text) {
-  auto tree = json::parse(text);
-  if (!tree) return std::unexpected("parse: " + tree.error());
-  return deserialize<Fill>(*tree);
-}
-
-std::string compact(const Fill& fill) { return to_text(fill, json::Layout::Compact); }
+using marblewick_testing::json::compact;
+using marblewick_testing::json::pretty;
+using marblewick_testing::json::read;
 
 std::unexpected<std::string> error(std::string text) { return std::unexpected(std::move(text)); }
 
@@ -90,10 +85,10 @@ TEST(FillJson, GoldenTexts) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(compact(c.fill), c.text);
-    EXPECT_EQ(read(c.text), c.fill) << c.text;
+    EXPECT_EQ(read<Fill>(c.text), c.fill) << c.text;
   }
 
-  EXPECT_EQ(to_text(pattern_fill(), json::Layout::Pretty),
+  EXPECT_EQ(pretty(pattern_fill()),
             "{\n"
             "  \"Pattern\": {\n"
             "    \"name\": \"Bubbles\",\n"
@@ -110,18 +105,18 @@ TEST(FillJson, GoldenTexts) {
 }
 
 TEST(FillJson, ValueFormHoldsKeysInByteOrderAndWidenedFloats) {
-  const nlohmann::json value = serialize(gradient_fill());
+  const nlohmann::json value = json::to_value(gradient_fill());
   const nlohmann::json& g = value.at("Gradient");
   std::vector<std::string> keys;
   for (auto it = g.begin(); it != g.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"align", "angle", "dither", "midpoints", "offset", "opacity_stops",
                                             "reverse", "scale", "stops", "style"}));
   EXPECT_EQ(g["midpoints"][0].get<double>(), static_cast<double>(0.4f));
-  EXPECT_EQ(deserialize<Fill>(value), gradient_fill());
+  EXPECT_EQ(json::read<Fill>(value), gradient_fill());
 
   Fill solid{Fill::Solid{kRed}};
   std::get<Fill::Solid>(solid.value).value.c[1] = kNaN;
-  EXPECT_TRUE(serialize(solid)["Solid"]["c"][1].is_null());
+  EXPECT_TRUE(json::to_value(solid)["Solid"]["c"][1].is_null());
 }
 
 TEST(FillJson, ReadCases) {
@@ -187,7 +182,7 @@ TEST(FillJson, ReadCases) {
       {R"({"Generator":{"params":{"count":6.0}}})", error("invalid type: floating point `6.0`, expected u32")},
   };
   for (const Case& c : cases) {
-    const auto got = read(c.input);
+    const auto got = read<Fill>(c.input);
     if (c.expected) {
       ASSERT_TRUE(got.has_value()) << c.input << ": " << got.error();
       EXPECT_EQ(compact(*got), compact(*c.expected)) << c.input;
@@ -200,12 +195,12 @@ TEST(FillJson, ReadCases) {
 
 TEST(FillJson, MissingOptionalKeysAreWrittenWithTheirDefaults) {
   const auto gradient =
-      read(R"({"Gradient":{"style":{"Spiral":{"turns":-2500}},"reverse":true,"scale":1,"angle":30,"stops":[]}})");
+      read<Fill>(R"({"Gradient":{"style":{"Spiral":{"turns":-2500}},"reverse":true,"scale":1,"angle":30,"stops":[]}})");
   ASSERT_TRUE(gradient.has_value()) << gradient.error();
   EXPECT_EQ(compact(*gradient),
             R"({"Gradient":{"stops":[],"angle":30.0,"scale":1.0,"style":{"Spiral":{"turns":-2500}},"reverse":true,)"
             R"("opacity_stops":[],"midpoints":[],"offset":[0.0,0.0],"dither":false,"align":true}})");
-  const auto pattern = read(R"({"Pattern":{"scale":2,"name":"P"}})");
+  const auto pattern = read<Fill>(R"({"Pattern":{"scale":2,"name":"P"}})");
   ASSERT_TRUE(pattern.has_value()) << pattern.error();
   EXPECT_EQ(compact(*pattern),
             R"({"Pattern":{"name":"P","scale":2.0,"id":"","angle":0.0,"link":true,"phase":[0.0,0.0]}})");
@@ -261,7 +256,7 @@ TEST(FillInMode, ReexpressesEveryColourAndNothingElse) {
 
 std::vector<std::string> float_paths(const Fill& fill) {
   std::vector<std::string> paths;
-  walk_numbers(fill, [&](std::string_view path, const FillNumber& n) -> std::optional<std::string> {
+  json::walk_numbers(fill, [&](std::string_view path, const json::Number& n) -> std::optional<std::string> {
     if (std::holds_alternative<float>(n)) paths.emplace_back(path);
     return std::nullopt;
   });
@@ -295,7 +290,7 @@ TEST(FillFinite, WalkVisitsTheFloatsInWrittenOrder) {
 
 TEST(FillFinite, FirstNonFiniteNumberByPath) {
   auto first_non_finite = [](const Fill& fill) {
-    return walk_numbers(fill, [](std::string_view path, const FillNumber& n) -> std::optional<std::string> {
+    return json::walk_numbers(fill, [](std::string_view path, const json::Number& n) -> std::optional<std::string> {
       if (const float* f = std::get_if<float>(&n); f && !std::isfinite(*f)) return std::string(path);
       return std::nullopt;
     });
@@ -368,12 +363,7 @@ TEST(FillRoundTrip, RandomFillsThroughBothWriters) {
         fill.value = Fill::Pattern{"n\xC3\xA4me " + std::to_string(rng() % 100), any(rng),
                                    std::to_string(rng()), any(rng), rng() % 2 == 0, {any(rng), any(rng)}};
     }
-    const auto from_value = deserialize<Fill>(serialize(fill));
-    ASSERT_TRUE(from_value.has_value()) << from_value.error();
-    EXPECT_EQ(*from_value, fill) << compact(fill);
-    const auto from_text = read(to_text(fill, json::Layout::Pretty));
-    ASSERT_TRUE(from_text.has_value()) << from_text.error();
-    EXPECT_EQ(*from_text, fill) << compact(fill);
+    marblewick_testing::json::expect_round_trips(fill);
   }
 }
 

@@ -3,6 +3,7 @@
 // with shared PSD bytes.
 
 #include "libs/base/json/read.hpp"
+#include "libs/base/json/write.hpp"
 #include "libs/doc/tests/vector_samples.hpp"
 
 #include <gtest/gtest.h>
@@ -17,26 +18,24 @@
 namespace marblewick_doc::vector::testing {
 namespace {
 
-struct ErrorCase {
-  std::string input;
-  std::string expected;
-};
+using marblewick_testing::json::ErrorCase;
 
-constexpr std::string_view kEmptyPath = R"({"subpaths":[],"fill_rule":"NonZero","inverted":false})";
+// The text of an empty path, spliced into the literals below.
+#define MW_EMPTY_PATH R"({"subpaths":[],"fill_rule":"NonZero","inverted":false})"
 
 VectorMask sample_mask() { return {sample_path(), true, false, 0.5f, 2.5f}; }
 
 TEST(VectorMaskJson, GoldenText) {
   const VectorMask mask{Path{}, false, true, 0.1f, 1000.0f};
-  EXPECT_EQ(compact(mask), R"({"path":)" + std::string(kEmptyPath) +
-                               R"(,"enabled":false,"linked":true,"density":0.1,"feather":1000.0})");
-  EXPECT_EQ(serialize(mask).dump(),
+  EXPECT_EQ(compact(mask), R"({"path":)" MW_EMPTY_PATH
+                           R"(,"enabled":false,"linked":true,"density":0.1,"feather":1000.0})");
+  EXPECT_EQ(json::to_value(mask).dump(),
             R"({"density":0.10000000149011612,"enabled":false,"feather":1000.0,"linked":true,)"
             R"("path":{"fill_rule":"NonZero","inverted":false,"subpaths":[]}})");
 }
 
 TEST(VectorMaskJson, Reads) {
-  const std::string path = std::string(kEmptyPath);
+  const std::string path = MW_EMPTY_PATH;
   const VectorMask expected{Path{}, true, false, 0.75f, 3.0f};
   const std::string inputs[] = {
       R"({"path": )" + path + R"(, "enabled": true, "linked": false, "density": 0.75, "feather": 3})",
@@ -52,36 +51,34 @@ TEST(VectorMaskJson, Reads) {
 }
 
 TEST(VectorMaskJson, ReadErrors) {
-  const std::string path = std::string(kEmptyPath);
   const ErrorCase cases[] = {
       {"{}", "missing field `path`"},
       {R"({"enabled": true, "linked": true, "density": 1, "feather": 0})", "missing field `path`"},
-      {R"({"path": )" + path + R"(, "linked": true, "density": 1, "feather": 0})",
+      {R"({"path": )" MW_EMPTY_PATH R"(, "linked": true, "density": 1, "feather": 0})",
        "missing field `enabled`"},
-      {R"({"path": )" + path + R"(, "enabled": true, "density": 1, "feather": 0})",
+      {R"({"path": )" MW_EMPTY_PATH R"(, "enabled": true, "density": 1, "feather": 0})",
        "missing field `linked`"},
-      {R"({"path": )" + path + R"(, "enabled": true, "linked": true, "feather": 0})",
+      {R"({"path": )" MW_EMPTY_PATH R"(, "enabled": true, "linked": true, "feather": 0})",
        "missing field `density`"},
-      {R"({"path": )" + path + R"(, "enabled": true, "linked": true, "density": 1})",
+      {R"({"path": )" MW_EMPTY_PATH R"(, "enabled": true, "linked": true, "density": 1})",
        "missing field `feather`"},
-      {R"({"path": )" + path + R"(, "enabled": true})", "missing field `linked`"},
-      {"[" + path + ", true]", "invalid length 2, expected struct VectorMask with 5 elements"},
+      {R"({"path": )" MW_EMPTY_PATH R"(, "enabled": true})", "missing field `linked`"},
+      {"[" MW_EMPTY_PATH ", true]", "invalid length 2, expected struct VectorMask with 5 elements"},
       {"[]", "invalid length 0, expected struct VectorMask with 5 elements"},
-      {"[" + path + ", true, true, 1, 0, 0]", "invalid length 6, expected fewer elements in array"},
+      {"[" MW_EMPTY_PATH ", true, true, 1, 0, 0]",
+       "invalid length 6, expected fewer elements in array"},
       {R"("mask")", R"(invalid type: string "mask", expected struct VectorMask)"},
       {"false", "invalid type: boolean `false`, expected struct VectorMask"},
       {R"({"path": {}, "enabled": true, "linked": true, "density": 1, "feather": 0})",
        "missing field `subpaths`"},
       {R"({"path": null, "enabled": true, "linked": true, "density": 1, "feather": 0})",
        "invalid type: null, expected struct Path"},
-      {R"({"path": )" + path + R"(, "enabled": true, "linked": true, "density": "1", "feather": 0})",
+      {R"({"path": )" MW_EMPTY_PATH R"(, "enabled": true, "linked": true, "density": "1", "feather": 0})",
        R"(invalid type: string "1", expected f32)"},
-      {R"({"path": )" + path + R"(, "enabled": 1, "linked": true, "density": 1, "feather": 0})",
+      {R"({"path": )" MW_EMPTY_PATH R"(, "enabled": 1, "linked": true, "density": 1, "feather": 0})",
        "invalid type: integer `1`, expected a boolean"},
   };
-  for (const ErrorCase& c : cases) {
-    EXPECT_EQ(error_of<VectorMask>(c.input), c.expected) << c.input;
-  }
+  marblewick_testing::json::expect_errors<VectorMask>(cases);
 }
 
 TEST(VectorMaskJson, NumbersBeyondTheFloatRangeReadAsInfinities) {
@@ -91,7 +88,7 @@ TEST(VectorMaskJson, NumbersBeyondTheFloatRangeReadAsInfinities) {
   EXPECT_EQ(mask->density, std::numeric_limits<float>::infinity());
   EXPECT_EQ(mask->feather, -std::numeric_limits<float>::infinity());
   // The finite check then names the first of them.
-  const auto bad = walk_numbers(*mask, [](std::string_view p, const Number& n) -> std::optional<std::string> {
+  const auto bad = json::walk_numbers(*mask, [](std::string_view p, const Number& n) -> std::optional<std::string> {
     if (std::isfinite(std::get<float>(n))) return std::nullopt;
     return std::string(p);
   });
@@ -102,7 +99,7 @@ TEST(VectorMaskJson, NumberWalkPrefixesThePathKey) {
   VectorMask mask{Path{{Subpath{{corner(1, 2)}, true, PathOp::Combine}}, FillRule::NonZero, false},
                   true, true, 1.0f, 0.0f};
   std::vector<std::string> paths;
-  walk_numbers(mask, [&](std::string_view p, const Number&) -> std::optional<std::string> {
+  json::walk_numbers(mask, [&](std::string_view p, const Number&) -> std::optional<std::string> {
     paths.emplace_back(p);
     return std::nullopt;
   });
@@ -115,12 +112,7 @@ TEST(VectorMaskJson, NumberWalkPrefixesThePathKey) {
   EXPECT_EQ(paths, expected);
 }
 
-TEST(VectorMaskJson, RoundTrips) {
-  const VectorMask mask = sample_mask();
-  EXPECT_EQ(read<VectorMask>(compact(mask)), mask);
-  EXPECT_EQ(read<VectorMask>(to_text(mask, Layout::Pretty)), mask);
-  EXPECT_EQ(deserialize<VectorMask>(serialize(mask)), mask);
-}
+TEST(VectorMaskJson, RoundTrips) { marblewick_testing::json::expect_round_trips(sample_mask()); }
 
 TEST(VectorMaskRecord, EqualityComparesEveryField) {
   const VectorMask base = sample_mask();
@@ -142,7 +134,8 @@ TEST(VectorMaskRecord, EqualityComparesEveryField) {
 TEST(ClippingPathJson, FormsAndErrors) {
   const ClippingPath clip{"Outline \"A\"", 0.0f};
   EXPECT_EQ(compact(clip), R"({"name":"Outline \"A\"","flatness":0.0})");
-  EXPECT_EQ(serialize(ClippingPath{"P", 0.2f}).dump(), R"({"flatness":0.20000000298023224,"name":"P"})");
+  EXPECT_EQ(json::to_value(ClippingPath{"P", 0.2f}).dump(),
+            R"({"flatness":0.20000000298023224,"name":"P"})");
   EXPECT_EQ(read<ClippingPath>(R"({"flatness": 2, "name": "Path 1", "extra": null})"),
             (ClippingPath{"Path 1", 2.0f}));
   EXPECT_EQ(read<ClippingPath>(R"(["Path 1", 0.5])"), (ClippingPath{"Path 1", 0.5f}));
@@ -158,9 +151,7 @@ TEST(ClippingPathJson, FormsAndErrors) {
       {"null", "invalid type: null, expected struct ClippingPath"},
       {R"("Path 1")", R"(invalid type: string "Path 1", expected struct ClippingPath)"},
   };
-  for (const ErrorCase& c : cases) {
-    EXPECT_EQ(error_of<ClippingPath>(c.input), c.expected) << c.input;
-  }
+  marblewick_testing::json::expect_errors<ClippingPath>(cases);
 }
 
 // The holders of these records (layer, document) are written by the native
@@ -185,14 +176,12 @@ struct Holder {
 
 TEST(VectorHolders, AbsentRecordsAreWrittenAsNullAndReadBackAsNone) {
   const Holder none{};
-  const std::string text = marblewick_base::json::to_text(none, Layout::Compact);
+  const std::string text = json::to_text(none, Layout::Compact);
   EXPECT_EQ(text, R"({"vector_mask":null,"work_path":null,"clipping_path":null})");
-  EXPECT_EQ(marblewick_base::json::read_text<Holder>(text), none);
+  EXPECT_EQ(json::read_text<Holder>(text), none);
 
   const Holder some{sample_mask(), sample_path(), ClippingPath{"Path 1", 1.5f}};
-  EXPECT_EQ(marblewick_base::json::read_text<Holder>(
-                marblewick_base::json::to_text(some, Layout::Compact)),
-            some);
+  EXPECT_EQ(json::read_text<Holder>(json::to_text(some, Layout::Compact)), some);
 }
 
 TEST(VectorNamedPath, PsdBytesAreSharedByCopiesAndComparedByContent) {

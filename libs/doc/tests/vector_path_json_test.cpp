@@ -17,10 +17,7 @@
 namespace marblewick_doc::vector::testing {
 namespace {
 
-struct ErrorCase {
-  std::string input;
-  std::string expected;
-};
+using marblewick_testing::json::ErrorCase;
 
 constexpr std::string_view kSampleCompact =
     R"({"subpaths":[)"
@@ -41,7 +38,7 @@ TEST(VectorPathJson, WritesKeysInTheirOrderWithNumbersAsSixtyFourBitFloats) {
 
 TEST(VectorPathJson, PrettyLayout) {
   const Path path{{Subpath{{corner(0.1, -2)}, true, PathOp::Join}}, FillRule::NonZero, false};
-  EXPECT_EQ(to_text(path, Layout::Pretty), R"({
+  EXPECT_EQ(pretty(path), R"({
   "subpaths": [
     {
       "closed": true,
@@ -68,7 +65,7 @@ TEST(VectorPathJson, PrettyLayout) {
   "fill_rule": "NonZero",
   "inverted": false
 })");
-  EXPECT_EQ(to_text(Path{}, Layout::Pretty), R"({
+  EXPECT_EQ(pretty(Path{}), R"({
   "subpaths": [],
   "fill_rule": "NonZero",
   "inverted": false
@@ -87,7 +84,7 @@ TEST(VectorPathJson, NumberTextsAndNonFiniteCoordinates) {
 TEST(VectorPathJson, ValueTreeHoldsKeysInByteOrder) {
   const Path path{{Subpath{{knot({1.5, 2}, {0.1, 0}, {0, 0}, true)}, false, PathOp::Intersect}},
                   FillRule::EvenOdd, false};
-  EXPECT_EQ(serialize(path).dump(),
+  EXPECT_EQ(json::to_value(path).dump(),
             R"({"fill_rule":"EvenOdd","inverted":false,"subpaths":[{"closed":false,"knots":[)"
             R"({"anchor":{"x":1.5,"y":2.0},"in_ctrl":{"x":0.1,"y":0.0},"out_ctrl":{"x":0.0,"y":0.0},)"
             R"("smooth":true}],"op":"Intersect"}]})");
@@ -146,7 +143,6 @@ TEST(VectorPathJson, ReadsWithDefaults) {
 }
 
 TEST(VectorPathJson, ReadErrors) {
-  const std::string knot_text = R"({"anchor": {"x": 0, "y": 0}, "in_ctrl": {"x": 0, "y": 0}, "out_ctrl": {"x": 0, "y": 0}})";
   const ErrorCase cases[] = {
       // Path
       {"{}", "missing field `subpaths`"},
@@ -185,8 +181,9 @@ TEST(VectorPathJson, ReadErrors) {
        "invalid length 2, expected struct Knot with 4 elements"},
       {R"({"subpaths": [{"closed": true, "knots": [[[0, 0], [0, 0], [0, 0], false, 1]]}]})",
        "invalid length 5, expected fewer elements in array"},
-      {R"({"subpaths": [{"closed": true, "knots": [)" + knot_text + "," +
-           R"({"anchor": {"x": 0}, "in_ctrl": {"x": 0, "y": 0}, "out_ctrl": {"x": 0, "y": 0}}]}]})",
+      {R"({"subpaths": [{"closed": true, "knots": [)"
+       R"({"anchor": {"x": 0, "y": 0}, "in_ctrl": {"x": 0, "y": 0}, "out_ctrl": {"x": 0, "y": 0}},)"
+       R"({"anchor": {"x": 0}, "in_ctrl": {"x": 0, "y": 0}, "out_ctrl": {"x": 0, "y": 0}}]}]})",
        "missing field `y`"},
       // Point
       {R"({"subpaths": [{"closed": true, "knots": [{"anchor": {"x": "1", "y": 0}, "in_ctrl": {"x": 0, "y": 0}, "out_ctrl": {"x": 0, "y": 0}}]}]})",
@@ -198,9 +195,7 @@ TEST(VectorPathJson, ReadErrors) {
       {R"({"subpaths": [{"closed": true, "knots": [{"anchor": [1], "in_ctrl": {"x": 0, "y": 0}, "out_ctrl": {"x": 0, "y": 0}}]}]})",
        "invalid length 1, expected struct Point with 2 elements"},
   };
-  for (const ErrorCase& c : cases) {
-    EXPECT_EQ(error_of<Path>(c.input), c.expected) << c.input;
-  }
+  marblewick_testing::json::expect_errors<Path>(cases);
 }
 
 TEST(VectorPathJson, RecordsReadOnTheirOwn) {
@@ -216,7 +211,7 @@ TEST(VectorPathJson, RecordsReadOnTheirOwn) {
 template <typename T>
 std::vector<std::string> walked_paths(const T& value) {
   std::vector<std::string> paths;
-  walk_numbers(value, [&](std::string_view path, const Number&) -> std::optional<std::string> {
+  json::walk_numbers(value, [&](std::string_view path, const Number&) -> std::optional<std::string> {
     paths.emplace_back(path);
     return std::nullopt;
   });
@@ -226,7 +221,7 @@ std::vector<std::string> walked_paths(const T& value) {
 // The path of the first non-finite number, as the manifest's check names it.
 template <typename T>
 std::optional<std::string> first_non_finite(const T& value) {
-  return walk_numbers(value, [](std::string_view path, const Number& n) -> std::optional<std::string> {
+  return json::walk_numbers(value, [](std::string_view path, const Number& n) -> std::optional<std::string> {
     const double v = std::visit([](auto x) { return static_cast<double>(x); }, n);
     if (std::isfinite(v)) return std::nullopt;
     return std::string(path);
@@ -297,9 +292,7 @@ TEST(VectorPathJson, RandomPathsComeBackEqualThroughBothWritersAndTheValueTree) 
   std::mt19937_64 rng(20240517);
   for (int i = 0; i < 300; ++i) {
     const Path path = random_path(rng);
-    EXPECT_EQ(read<Path>(compact(path)), path) << compact(path);
-    EXPECT_EQ(read<Path>(to_text(path, Layout::Pretty)), path) << compact(path);
-    EXPECT_EQ(deserialize<Path>(serialize(path)), path) << compact(path);
+    marblewick_testing::json::expect_round_trips(path);
   }
 }
 

@@ -1,19 +1,19 @@
 #pragma once
-// Sample paths and small JSON helpers shared by the vector tests.
+// Sample paths shared by the vector tests, and the shared JSON checks they
+// read and write through.
 
-#include "libs/base/json/parse.hpp"
-#include "libs/base/json/write.hpp"
 #include "libs/doc/vector.hpp"
-
-#include <nlohmann/json.hpp>
-
-#include <expected>
-#include <string>
-#include <string_view>
+#include "libs/testing/json/json_checks.hpp"
 
 namespace marblewick_doc::vector::testing {
 
+namespace json = marblewick_base::json;
 using marblewick_base::json::Layout;
+using marblewick_base::json::Number;
+using marblewick_testing::json::compact;
+using marblewick_testing::json::error_of;
+using marblewick_testing::json::pretty;
+using marblewick_testing::json::read;
 
 // A corner knot: both handles on the anchor.
 inline Knot corner(double x, double y) { return {{x, y}, {x, y}, {x, y}, false}; }
@@ -28,26 +28,6 @@ inline Path sample_path() {
   Subpath curve{{knot({10, 20}, {5, 20}, {15.5, 20}, true), knot({30, 40}, {25, 40}, {35, 40})},
                 false, PathOp::Subtract};
   return {{triangle, curve}, FillRule::EvenOdd, true};
-}
-
-// Parses `text` (a repeated key keeps its later value), then reads a T.
-template <typename T>
-std::expected<T, std::string> read(std::string_view text) {
-  auto tree = marblewick_base::json::parse(text);
-  if (!tree) return std::unexpected(tree.error());
-  return deserialize<T>(*tree);
-}
-
-// The reading error, or "read" when the text was accepted.
-template <typename T>
-std::string error_of(std::string_view text) {
-  auto result = read<T>(text);
-  return result ? std::string("read") : result.error();
-}
-
-template <typename T>
-std::string compact(const T& value) {
-  return to_text(value, Layout::Compact);
 }
 
 }  // namespace marblewick_doc::vector::testing

@@ -1,60 +1,12 @@
-// The JSON entry points of the vector records, instantiated once each from
-// the base record layer's templates.
+// The JSON entry points of the vector records, instantiated once each.
 
-#include "libs/base/json/read.hpp"
-#include "libs/base/json/walk.hpp"
-#include "libs/base/json/write.hpp"
+#include "libs/base/json/define.hpp"
 #include "libs/doc/vector.hpp"
 
-#include <type_traits>
-
-namespace marblewick_doc::vector {
-
-namespace json = marblewick_base::json;
-
-static_assert(std::is_same_v<Number, json::Number>);
-
-template <JsonForm T>
-std::expected<T, std::string> deserialize(const nlohmann::json& node) {
-  return json::read<T>(node);
-}
-
-template <JsonForm T>
-nlohmann::json serialize(const T& value) {
-  return json::to_value(value);
-}
-
-template <JsonForm T>
-void serialize(json::TextWriter& writer, const T& value) {
-  json::write_into(writer, value);
-}
-
-template <JsonForm T>
-std::string to_text(const T& value, json::Layout layout) {
-  return json::to_text(value, layout);
-}
-
-template <JsonForm T>
-std::optional<std::string> walk_numbers(const T& value, NumberVisit visit) {
-  return json::walk_numbers(
-      value, [&](std::string_view path, const Number& number) { return visit(path, number); });
-}
-
-#define MW_VECTOR_JSON_ENTRY_POINTS(T)                                          \
-  template std::expected<T, std::string> deserialize<T>(const nlohmann::json&); \
-  template nlohmann::json serialize<T>(const T&);                               \
-  template void serialize<T>(json::TextWriter&, const T&);                      \
-  template std::string to_text<T>(const T&, json::Layout);                      \
-  template std::optional<std::string> walk_numbers<T>(const T&, NumberVisit)
-
-MW_VECTOR_JSON_ENTRY_POINTS(Path);
-MW_VECTOR_JSON_ENTRY_POINTS(Subpath);
-MW_VECTOR_JSON_ENTRY_POINTS(Knot);
-MW_VECTOR_JSON_ENTRY_POINTS(PathOp);
-MW_VECTOR_JSON_ENTRY_POINTS(FillRule);
-MW_VECTOR_JSON_ENTRY_POINTS(VectorMask);
-MW_VECTOR_JSON_ENTRY_POINTS(ClippingPath);
-
-#undef MW_VECTOR_JSON_ENTRY_POINTS
-
-}  // namespace marblewick_doc::vector
+MW_JSON_ENTRY_POINTS(marblewick_doc::vector::Path);
+MW_JSON_ENTRY_POINTS(marblewick_doc::vector::Subpath);
+MW_JSON_ENTRY_POINTS(marblewick_doc::vector::Knot);
+MW_JSON_ENTRY_POINTS(marblewick_doc::vector::PathOp);
+MW_JSON_ENTRY_POINTS(marblewick_doc::vector::FillRule);
+MW_JSON_ENTRY_POINTS(marblewick_doc::vector::VectorMask);
+MW_JSON_ENTRY_POINTS(marblewick_doc::vector::ClippingPath);
