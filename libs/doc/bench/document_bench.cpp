@@ -114,7 +114,7 @@ std::string write_records(const Document& doc) {
       adjust::write_json(writer, *adjustment);
     } else if (const auto* fill = std::get_if<Fill>(&layer.content)) {
       writer.element(n++);
-      marblewick_doc::serialize(writer, *fill);
+      json::write_into(writer, *fill);
     } else if (const auto* text = std::get_if<TextLayer>(&layer.content)) {
       writer.element(n++);
       text::serialize(writer, text->runs);
@@ -122,10 +122,10 @@ std::string write_records(const Document& doc) {
       text::serialize(writer, text->paragraphs);
     } else if (const auto* shape = std::get_if<vector::ShapeLayer>(&layer.content)) {
       writer.element(n++);
-      vector::serialize(writer, shape->path);
+      json::write_into(writer, shape->path);
       if (shape->fill) {
         writer.element(n++);
-        marblewick_doc::serialize(writer, *shape->fill);
+        json::write_into(writer, *shape->fill);
       }
     }
   }
@@ -153,13 +153,13 @@ bool read_records(const Document& doc, const std::string& text) {
     if (std::holds_alternative<adjust::Adjustment>(layer.content)) {
       keep(adjust::read_json(next()));
     } else if (std::holds_alternative<Fill>(layer.content)) {
-      keep(marblewick_doc::deserialize<Fill>(next()));
+      keep(json::read<Fill>(next()));
     } else if (std::holds_alternative<TextLayer>(layer.content)) {
       keep(text::deserialize<std::vector<text::TextRun>>(next()));
       keep(text::deserialize<std::vector<text::ParagraphRun>>(next()));
     } else if (const auto* shape = std::get_if<vector::ShapeLayer>(&layer.content)) {
-      keep(vector::deserialize<vector::Path>(next()));
-      if (shape->fill) keep(marblewick_doc::deserialize<Fill>(next()));
+      keep(json::read<vector::Path>(next()));
+      if (shape->fill) keep(json::read<Fill>(next()));
     }
   }
   return ok && n == tree->size();
