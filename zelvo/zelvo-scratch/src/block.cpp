@@ -114,25 +114,22 @@ std::expected<ReadLease, Error> Block::read() const {
   Pin pin(entry_);
   manager.counters.reads.fetch_add(1, std::memory_order_relaxed);
 
-  std::shared_lock lock(entry.state_lock);
-  if (auto* resident = std::get_if<Resident>(&entry.state)) {
-    manager.counters.resident_hits.fetch_add(1, std::memory_order_relaxed);
-    entry.touched.store(true, std::memory_order_relaxed);
-    return ReadLease(std::move(pin), std::move(lock), resident->bytes);
-  }
-  lock.unlock();
-
   {
-    std::unique_lock exclusive(entry.state_lock);
-    if (auto paged_in = entry.page_in_locked(); !paged_in) {
-      manager.report(paged_in.error());
-      return std::unexpected(std::move(paged_in.error()));  // lock, then pin, released
+    std::shared_lock lock(entry.state_lock);
+    if (auto* resident = std::get_if<Resident>(&entry.state)) {
+      manager.counters.resident_hits.fetch_add(1, std::memory_order_relaxed);
+      entry.touched.store(true, std::memory_order_relaxed);
+      return ReadLease(std::move(pin), std::move(lock), resident->bytes);
     }
+  }
+  if (auto paged_in = entry.page_in(); !paged_in) {
+    manager.report(paged_in.error());
+    return std::unexpected(std::move(paged_in.error()));  // the pin is released
   }
   maintain_inline_if_over_budget(manager);  // the pinned block is never chosen
 
   entry.touched.store(true, std::memory_order_relaxed);
-  lock.lock();
+  std::shared_lock lock(entry.state_lock);
   return ReadLease(std::move(pin), std::move(lock), resident_under_lease(entry).bytes);
 }
 
@@ -147,12 +144,13 @@ std::expected<WriteLease, Error> Block::write() const {
   Manager& manager = *entry.manager;
   Pin pin(entry_);
 
-  std::unique_lock lock(entry.state_lock);
-  if (auto paged_in = entry.page_in_locked(); !paged_in) {
+  // Paged in as a reader pages in: only page_in() makes a block resident,
+  // which keeps a concurrent page-in from waiting on this lease's readers.
+  if (auto paged_in = entry.page_in(); !paged_in) {
     manager.report(paged_in.error());
     return std::unexpected(std::move(paged_in.error()));
   }
-
+  std::unique_lock lock(entry.state_lock);  // resident while pinned
   Resident& resident = resident_under_lease(entry);
   if (resident.backing) {
     manager.counters.disk_bytes.fetch_sub(resident.backing->length, std::memory_order_relaxed);

@@ -1,6 +1,8 @@
 #include "zelvo/zelvo-scratch/src/entry.hpp"
 
 #include <chrono>
+#include <mutex>
+#include <shared_mutex>
 
 #include "zelvo/zelvo-scratch/src/codec.hpp"
 #include "zelvo/zelvo-scratch/src/manager.hpp"
@@ -73,6 +75,19 @@ std::expected<void, Error> Entry::page_in_locked() {
   c.page_in_ns.fetch_add(static_cast<std::uint64_t>(spent.count()), std::memory_order_relaxed);
   state = Resident{std::move(*decoded), std::move(backing)};
   return {};
+}
+
+std::expected<void, Error> Entry::page_in() {
+  const auto resident = [&] {
+    std::shared_lock glance(state_lock);
+    return std::holds_alternative<Resident>(state);
+  };
+  if (resident()) return {};
+  std::lock_guard paging(paging_lock);
+  // Another reader may have paged it in meanwhile and may hold its lease.
+  if (resident()) return {};
+  std::unique_lock exclusive(state_lock);
+  return page_in_locked();
 }
 
 std::expected<void, Error> Entry::check_locked() const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <variant>
@@ -57,6 +58,9 @@ class Entry {
   const std::size_t element_size;
   std::shared_mutex state_lock;
   State state;  // guarded by state_lock
+  // Held by whoever brings the bytes back (before state_lock): a state
+  // found non-resident under it stays so until its holder pages it in.
+  std::mutex paging_lock;
   std::atomic<std::uint64_t> last_use;
   std::atomic<std::uint32_t> pins{0};
   std::atomic<std::uint64_t> writes{0};
@@ -66,6 +70,15 @@ class Entry {
   // Makes the state Resident (exclusive lock held). A failure leaves the
   // state as it was.
   std::expected<void, Error> page_in_locked();
+
+  // Makes the state Resident, taking no lock on entry and holding none on
+  // return; the caller holds a pin, so it stays Resident until the pin
+  // ends. Leases exist only while the state is Resident, so the exclusive
+  // lock is waited for only after the state was seen non-resident under
+  // paging_lock: then no lease is held or can be granted, and the wait is
+  // for passing glances at the state alone. Waiting for it otherwise would
+  // wait for every lease holder, who may in turn be waiting for us.
+  std::expected<void, Error> page_in();
 
   // Reads a non-resident state back through the page-in checks and throws
   // the bytes away (shared lock held). A resident state passes unread.

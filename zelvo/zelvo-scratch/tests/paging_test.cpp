@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <barrier>
 #include <chrono>
 #include <cstdint>
@@ -245,34 +246,43 @@ TEST_F(PagingTest, CompressedTierStaysInMemory) {
   EXPECT_GE(counters().page_ins.load(), page_ins + 8);
 }
 
+// Readers race to page the same block in and hold their leases until every
+// reader has one: a reader that found the block out must not wait for the
+// others' leases to end. The race is lost only now and then, so it is run
+// many times.
 TEST_F(PagingTest, RacingPageInsDecodeOnce) {
   configure({256u << 20}, 1u << 30, 1u << 30);
   Ceiling ceiling(kNoLimit);
   const auto contents = tile_bytes(Content::Smooth, 3);
   Block block = make_block(contents);
-  ceiling.set(64u << 10);
-  ASSERT_TRUE(manager().maintain().has_value());
-  ASSERT_GT(counters().compressed_bytes.load(), 0u);
 
-  constexpr int kThreads = 8;
-  const std::uint64_t page_ins = counters().page_ins.load();
-  const std::uint64_t reads = counters().reads.load();
-  std::barrier start(kThreads);
-  std::barrier all_hold(kThreads);
-  std::atomic<int> equal{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&] {
-      start.arrive_and_wait();
-      const ReadLease lease = block.read_or_fail();
-      if (std::equal(lease.bytes().begin(), lease.bytes().end(), contents.begin())) ++equal;
-      all_hold.arrive_and_wait();  // no lease ends before all are held
-    });
+  constexpr int kThreads = 16;
+  constexpr int kRounds = 100;
+  for (int round = 0; round < kRounds; ++round) {
+    ceiling.set(64u << 10);
+    ASSERT_TRUE(manager().maintain().has_value());
+    ASSERT_GT(counters().compressed_bytes.load(), 0u) << "round " << round;
+    ceiling.set(kNoLimit);  // the page-in runs no maintenance
+
+    const std::uint64_t page_ins = counters().page_ins.load();
+    const std::uint64_t reads = counters().reads.load();
+    std::barrier start(kThreads);
+    std::barrier all_hold(kThreads);
+    std::atomic<int> equal{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&] {
+        start.arrive_and_wait();
+        const ReadLease lease = block.read_or_fail();
+        if (std::equal(lease.bytes().begin(), lease.bytes().end(), contents.begin())) ++equal;
+        all_hold.arrive_and_wait();  // no lease ends before all are held
+      });
+    }
+    for (auto& t : threads) t.join();
+    ASSERT_EQ(equal.load(), kThreads) << "round " << round;
+    ASSERT_EQ(counters().page_ins.load(), page_ins + 1) << "round " << round;
+    ASSERT_EQ(counters().reads.load(), reads + kThreads) << "round " << round;
   }
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(equal.load(), kThreads);
-  EXPECT_EQ(counters().page_ins.load(), page_ins + 1);
-  EXPECT_EQ(counters().reads.load(), reads + kThreads);
 }
 
 TEST_F(PagingTest, BackingCopyIsReusedUntilAWriteLease) {
