@@ -4,7 +4,7 @@
 #include "libs/base/json/texts.hpp"
 #include "libs/base/json/walk.hpp"
 #include "libs/base/json/write.hpp"
-#include "libs/doc/lib.hpp"
+#include "libs/doc/document.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -3,7 +3,7 @@
 
 #include "libs/base/json/write.hpp"
 #include "libs/doc/comps.hpp"
-#include "libs/doc/lib.hpp"
+#include "libs/doc/document.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
