@@ -15,11 +15,13 @@
 #include "libs/color/tests/cmyk_profiles.hpp"
 #include "libs/raster/pixel.hpp"
 #include "libs/raster/surface.hpp"
+#include "libs/testing/panic/panic.hpp"
 
 namespace marblewick_raster {
 namespace {
 
 using marblewick_base::Panic;
+using marblewick_testing::panic_message;
 using marblewick_color::ColorMode;
 using marblewick_color::PixelFormat;
 using marblewick_color::SampleType;
@@ -60,15 +62,6 @@ Bytes pattern(std::size_t len, std::uint32_t seed = 1) {
     b = static_cast<std::uint8_t>(state >> 24);
   }
   return out;
-}
-
-std::string panic_message(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Panic& p) {
-    return p.message();
-  }
-  return "no panic";
 }
 
 // ---- RGBA floats and 8-bit ---------------------------------------------------------

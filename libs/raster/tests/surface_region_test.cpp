@@ -13,11 +13,12 @@
 #include "libs/base/panic.hpp"
 #include "libs/raster/surface.hpp"
 #include "libs/raster/tests/scratch_pressure.hpp"
+#include "libs/testing/panic/panic.hpp"
 
 namespace marblewick_raster {
 namespace {
 
-using marblewick_base::Panic;
+using marblewick_testing::panic_message;
 using marblewick_color::ColorMode;
 using marblewick_color::PixelFormat;
 using marblewick_color::SampleType;
@@ -68,15 +69,6 @@ Floats pattern(const Rect& rect, const PixelFormat& format, std::uint32_t seed =
     }
   }
   return out;
-}
-
-std::string panic_message(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Panic& p) {
-    return p.message();
-  }
-  return "no panic";
 }
 
 // ---- Reading ---------------------------------------------------------------------------
@@ -165,7 +157,7 @@ TEST(RasterRegion, TryReadRegionRefusesHugeCounts) {
   const std::int32_t side = std::int32_t{1} << 29;
   EXPECT_EQ(s.try_read_region({0, 0, side, side}).error(),
             AllocationError::out_of_memory(std::uint64_t{1} << 62));
-  EXPECT_NE(panic_message([&] { (void)s.read_region({lo, lo, hi, hi}); }), "no panic");
+  EXPECT_NE(panic_message([&] { (void)s.read_region({lo, lo, hi, hi}); }), std::nullopt);
 }
 
 // ---- Single pixels --------------------------------------------------------------------------
