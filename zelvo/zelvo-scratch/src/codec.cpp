@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
-#include <stdexcept>
+#include <utility>
 
 #include "libs/base/crc32.hpp"
+#include "zelvo/zelvo-scratch/src/buffer.hpp"
 #include "zelvo/zelvo-scratch/src/lz4.hpp"
 
 namespace zelvo_scratch {
@@ -41,14 +41,9 @@ std::expected<std::vector<std::byte>, Error> decode(std::uint8_t codec,
                                                     std::uint64_t decoded_length,
                                                     std::size_t element_size,
                                                     std::uint32_t crc32) {
-  std::vector<std::byte> out;
-  try {
-    out.resize(decoded_length);
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(Error::out_of_memory(decoded_length));
-  } catch (const std::length_error&) {
-    return std::unexpected(Error::out_of_memory(decoded_length));
-  }
+  auto buffer = allocate_bytes(decoded_length);
+  if (!buffer) return std::unexpected(std::move(buffer.error()));
+  std::vector<std::byte>& out = *buffer;
 
   switch (codec) {
     case kCodecRaw:
@@ -83,7 +78,7 @@ std::expected<std::vector<std::byte>, Error> decode(std::uint8_t codec,
   }
 
   if (marblewick_base::crc32(out) != crc32) return std::unexpected(Error::damaged("pixel checksum"));
-  return out;
+  return buffer;
 }
 
 }  // namespace zelvo_scratch

@@ -10,6 +10,7 @@
 
 #include <lz4.h>
 
+#include "zelvo/zelvo-scratch/src/buffer.hpp"
 #include "zelvo/zelvo-scratch/src/lz4.hpp"
 
 namespace zelvo_scratch {
@@ -229,11 +230,17 @@ TEST(CodecTest, DecodeRefusals) {
 }
 
 TEST(CodecTest, UnallocatableBufferIsOutOfMemory) {
-  constexpr std::uint64_t kHuge = std::uint64_t{1} << 62;
-  const auto decoded = decode(kCodecSolid, bytes_of({1, 2, 3, 4}), kHuge, 4, 0);
-  ASSERT_FALSE(decoded.has_value());
-  EXPECT_EQ(decoded.error(), Error::out_of_memory(kHuge));
-  EXPECT_EQ(decoded.error().message(),
+  const AllocationLimit limit(64);
+  const auto pixel = bytes_of({1, 2, 3, 4});
+  const auto at_limit = solid_pixels(16, {1, 2, 3, 4});
+  EXPECT_TRUE(decode(kCodecSolid, pixel, 64, 4, encode(at_limit, 4).crc32).has_value());
+
+  for (const std::uint64_t length : {std::uint64_t{68}, std::uint64_t{1} << 62}) {
+    const auto decoded = decode(kCodecSolid, pixel, length, 4, 0);
+    ASSERT_FALSE(decoded.has_value()) << length;
+    EXPECT_EQ(decoded.error(), Error::out_of_memory(length));
+  }
+  EXPECT_EQ(decode(kCodecSolid, pixel, std::uint64_t{1} << 62, 4, 0).error().message(),
             "Cannot page in 4611686018427387904 bytes. Free memory or choose another scratch disk.");
 }
 

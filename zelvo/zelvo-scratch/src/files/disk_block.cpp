@@ -1,8 +1,7 @@
 #include "zelvo/zelvo-scratch/src/files/disk_block.hpp"
 
 #include <cerrno>
-#include <new>
-#include <stdexcept>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "zelvo/zelvo-scratch/src/buffer.hpp"
 #include "zelvo/zelvo-scratch/src/codec.hpp"
 #include "zelvo/zelvo-scratch/src/files/block_file.hpp"
 #include "zelvo/zelvo-scratch/src/files/disk.hpp"
@@ -65,15 +65,10 @@ std::expected<std::vector<std::byte>, Error> DiskBlock::read(std::uint64_t decod
     return std::unexpected(std::move(ok.error()));
   }
 
-  std::vector<std::byte> payload;
-  try {
-    payload.resize(header->payload_length);
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(Error::out_of_memory(header->payload_length));
-  } catch (const std::length_error&) {
-    return std::unexpected(Error::out_of_memory(header->payload_length));
-  }
-  if (read_full(fd.get(), payload) != payload.size()) {
+  auto buffer = allocate_bytes(header->payload_length);
+  if (!buffer) return std::unexpected(std::move(buffer.error()));
+  const std::vector<std::byte>& payload = *buffer;
+  if (read_full(fd.get(), *buffer) != payload.size()) {
     return std::unexpected(Error::damaged("truncated payload"));
   }
   IO_READ_BYTES.fetch_add(payload.size(), std::memory_order_relaxed);
