@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "libs/base/panic.hpp"
+#include "libs/base/parallel.hpp"
 #include "zelvo/zelvo-scratch/src/failure.hpp"
 #include "zelvo/zelvo-scratch/src/manager.hpp"
 #include "zelvo/zelvo-scratch/src/nonblocking.hpp"
@@ -172,6 +175,15 @@ TEST(BlockTest, ResidentOnlyModeNeverPages) {
   EXPECT_EQ(m.compressed_limit.load(), kNoLimit);
   EXPECT_EQ(m.memory_ceiling.load(), kNoLimit);
   EXPECT_FALSE(m.active.load());
+  // `paged` never clears by itself, and other tests of this process page
+  // blocks out. None is out now, so the flag starts clear here and is given
+  // back at the end.
+  ASSERT_EQ(load(counters().compressed_bytes), 0u);
+  ASSERT_EQ(load(counters().disk_bytes), 0u);
+  struct RestorePaged {
+    bool was;
+    ~RestorePaged() { if (was) Manager::global()->paged = true; }
+  } const restore{m.paged.exchange(false)};
 
   const std::uint64_t page_ins = load(counters().page_ins);
   const std::uint64_t reads = load(counters().reads);
@@ -242,6 +254,32 @@ TEST(BlockTest, NonblockingCreationOverBudgetFailsWithTheBlockLength) {
   ASSERT_TRUE(block.has_value());
   EXPECT_TRUE(Manager::global()->over_budget());
   EXPECT_TRUE(block->read().has_value());
+}
+
+// Pool work started from a NONBLOCKING thread (the interface thread) must
+// not page inline either: the flag follows it onto the pool's threads.
+TEST(BlockTest, PoolTasksOfANonblockingThreadAreNonblocking) {
+  constexpr std::int64_t kTasks = 64;
+  const std::uint64_t resident = load(counters().resident_bytes);
+  std::vector<char> seen(kTasks, 0);
+  std::atomic<int> refused{0};
+  {
+    Limits limits(resident, kNoLimit, kNoLimit);  // any new byte exceeds the budget
+    NonblockingThread nb;
+    marblewick_base::parallel_for_each(kTasks, [&](std::int64_t i) {
+      seen[static_cast<std::size_t>(i)] = nonblocking();
+      auto block = Block::try_new(pattern(5000), 4);
+      if (!block && block.error() == Error::out_of_memory(5000)) ++refused;
+    });
+  }
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), kTasks);
+  EXPECT_EQ(refused.load(), kTasks);
+  EXPECT_EQ(load(counters().resident_bytes), resident);
+
+  marblewick_base::parallel_for_each(kTasks, [&](std::int64_t i) {
+    seen[static_cast<std::size_t>(i)] = nonblocking();
+  });
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), 0), kTasks);  // no pool thread keeps it
 }
 
 TEST(BlockTest, NonblockingMaintainReturnsTheQuickFigures) {

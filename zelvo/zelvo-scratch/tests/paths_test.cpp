@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -88,25 +89,36 @@ TEST(PathsTest, MeansSystemTemp) {
 }
 
 // The product name is process-wide and set once, so one test walks through
-// its whole life.
+// its whole life, in a freshly started child process (the threadsafe style
+// starts the program anew rather than forking this process, which may have
+// set the name already when tests repeat).
 TEST(PathsTest, ProductNameIsSetOnce) {
-  EXPECT_EQ(product_name(), "Zelvo");
-  EXPECT_EQ(named_folder_name(), "Zelvo Scratch");
-  for (const char* bad : {"", "   ", "Zel\tvo", "a/b", "a\\b", "a:b", "a<b", "a>b", "a\"b", "a|b",
-                          "a?b", "a*b", "a\x7f", "a\xc2\x85", "\xe3\x80\x80", "bad\xff"}) {
-    const auto result = set_product_name(bad);
-    ASSERT_FALSE(result) << bad;
-    EXPECT_EQ(result.error().message(),
-              "Scratch disk is unavailable: invalid scratch product name. Reconnect the disk or "
-              "choose another disk.");
-  }
-  EXPECT_EQ(product_name(), "Zelvo");
-  EXPECT_TRUE(set_product_name(" Zelvo Vurer "));
-  EXPECT_TRUE(set_product_name(" Zelvo Vurer "));
-  const auto again = set_product_name("Zelvo Vurer");
-  ASSERT_FALSE(again);
-  EXPECT_EQ(again.error().text(), "scratch product name was already configured");
-  EXPECT_EQ(product_name(), " Zelvo Vurer ");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto walk = [] {
+    EXPECT_EQ(product_name(), "Zelvo");
+    EXPECT_EQ(named_folder_name(), "Zelvo Scratch");
+    for (const char* bad : {"", "   ", "Zel\tvo", "a/b", "a\\b", "a:b", "a<b", "a>b", "a\"b", "a|b",
+                            "a?b", "a*b", "a\x7f", "a\xc2\x85", "\xe3\x80\x80", "bad\xff"}) {
+      const auto result = set_product_name(bad);
+      ASSERT_FALSE(result) << bad;
+      EXPECT_EQ(result.error().message(),
+                "Scratch disk is unavailable: invalid scratch product name. Reconnect the disk or "
+                "choose another disk.");
+    }
+    EXPECT_EQ(product_name(), "Zelvo");
+    EXPECT_TRUE(set_product_name(" Zelvo Vurer "));
+    EXPECT_TRUE(set_product_name(" Zelvo Vurer "));
+    const auto again = set_product_name("Zelvo Vurer");
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().text(), "scratch product name was already configured");
+    EXPECT_EQ(product_name(), " Zelvo Vurer ");
+  };
+  EXPECT_EXIT(
+      {
+        walk();
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(PathsTest, CloudFolders) {
