@@ -15,21 +15,14 @@
 #include <vector>
 
 #include "libs/base/panic.hpp"
+#include "libs/testing/panic/panic.hpp"
 
 namespace marblewick_cms::clut {
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-template <class F>
-std::string panic_message(F&& f) {
-  try {
-    f();
-  } catch (const marblewick_base::Panic& p) {
-    return p.message();
-  }
-  return "<no panic>";
-}
+using marblewick_testing::panic_message;
 
 // A 2 x 2 x 2 table with one output per node given in node order
 // (c000, c001, c010, c011, c100, c101, c110, c111: input 0 slowest).
@@ -48,7 +41,8 @@ TEST(ClutNew, StridesAndLength) {
   EXPECT_EQ(c.strides(), (std::vector<std::size_t>{867, 51, 3}));
   EXPECT_EQ(c.inputs(), 3u);
   EXPECT_EQ(c.outputs(), 3u);
-  const std::string m = panic_message([] { Clut({17, 17, 17}, 3, std::vector<float>(14738)); });
+  const std::string m =
+      panic_message([] { Clut({17, 17, 17}, 3, std::vector<float>(14738)); }).value_or("no panic");
   EXPECT_NE(m.find("CLUT data length"), std::string::npos) << m;
   EXPECT_NE(m.find("left: 14738"), std::string::npos) << m;
   EXPECT_NE(m.find("right: 14739"), std::string::npos) << m;
@@ -67,7 +61,7 @@ TEST(ClutNew, BadDimensions) {
             "bad CLUT dimensions");
   // 15 inputs and 15 outputs are fine.
   EXPECT_EQ(panic_message([] { Clut(std::vector<std::uint32_t>(15, 1), 15, std::vector<float>(15)); }),
-            "<no panic>");
+            std::nullopt);
 }
 
 TEST(ClutEval, IdentityCubeIsExactAndClamps) {

@@ -15,10 +15,12 @@
 
 #include "libs/base/panic.hpp"
 #include "libs/cms/builtin.hpp"
+#include "libs/testing/panic/panic.hpp"
 
 namespace marblewick_cms::lut3d {
 namespace {
 
+using marblewick_testing::panic_message;
 using pipeline::Stage;
 using transform::Transform;
 using transform::TransformOptions;
@@ -140,14 +142,6 @@ TEST(Lut3d, ToRgba8OfATableHasAlways255Alpha) {
 }
 
 TEST(Lut3d, ContractChecksStop) {
-  const auto message_of = [](auto&& f) -> std::string {
-    try {
-      f();
-    } catch (const marblewick_base::Panic& p) {
-      return p.message();
-    }
-    return "no panic";
-  };
   const std::string shape = "display LUTs need a 3→3 or 3→1 transform";
   const Transform four_out =
       matrix_transform({1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 0}, 4);
@@ -155,13 +149,13 @@ TEST(Lut3d, ContractChecksStop) {
   const Transform one_in = Transform::from_pipeline(
       pipeline::Pipeline{{Stage(Stage::Matrix{{1, 1, 1}, {0, 0, 0}, 3, 1})}, 1, 3},
       TransformOptions{});
-  EXPECT_EQ(message_of([&] { Lut3d::from_transform(four_out, 17); }), shape);
-  EXPECT_EQ(message_of([&] { Lut3d::from_transform(two_out, 17); }), shape);
-  EXPECT_EQ(message_of([&] { Lut3d::from_transform(one_in, 17); }), shape);
-  EXPECT_EQ(message_of([&] { Lut3d::from_transform(distinct_rgb(), 1); }), "LUT size");
-  EXPECT_EQ(message_of([&] { Lut3d::from_transform(distinct_rgb(), 0); }), "LUT size");
+  EXPECT_EQ(panic_message([&] { Lut3d::from_transform(four_out, 17); }), shape);
+  EXPECT_EQ(panic_message([&] { Lut3d::from_transform(two_out, 17); }), shape);
+  EXPECT_EQ(panic_message([&] { Lut3d::from_transform(one_in, 17); }), shape);
+  EXPECT_EQ(panic_message([&] { Lut3d::from_transform(distinct_rgb(), 1); }), "LUT size");
+  EXPECT_EQ(panic_message([&] { Lut3d::from_transform(distinct_rgb(), 0); }), "LUT size");
   // The shape is checked first.
-  EXPECT_EQ(message_of([&] { Lut3d::from_transform(four_out, 0); }), shape);
+  EXPECT_EQ(panic_message([&] { Lut3d::from_transform(four_out, 0); }), shape);
   EXPECT_THROW(Lut3d::from_transform(four_out, 17), marblewick_base::Panic);
 }
 

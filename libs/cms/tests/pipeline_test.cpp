@@ -16,21 +16,14 @@
 
 #include "libs/base/panic.hpp"
 #include "libs/cms/math.hpp"
+#include "libs/testing/panic/panic.hpp"
 
 namespace marblewick_cms::pipeline {
 namespace {
 
 using curve::Curve;
 
-template <class F>
-std::string panic_message(F&& f) {
-  try {
-    f();
-  } catch (const marblewick_base::Panic& p) {
-    return p.message();
-  }
-  return "<no panic>";
-}
+using marblewick_testing::panic_message;
 
 std::vector<float> run(const Pipeline& p, std::vector<float> in) {
   std::vector<float> out(p.outputs, -99.0f);
