@@ -1,7 +1,8 @@
 // The two directions of a profile as stage lists, the destination test and
 // the grey-as-RGB view. Lookup tags win over matrix/TRC and grey tags; the
 // lookups' table encodings are turned into real XYZ or Lab at the connection
-// side so that the linker only ever sees real values.
+// side so that the linker only ever sees real values, and a legacy-encoded
+// Lab device side into the engine's device Lab.
 
 #include <cmath>
 #include <utility>
@@ -30,6 +31,20 @@ Stage matrix(std::vector<double> coefficients, std::uint32_t rows, std::uint32_t
   return Stage(Stage::Matrix{std::move(coefficients), std::vector<double>(rows, 0.0), rows, cols});
 }
 
+// Device Lab is the version 4 encoding everywhere in the engine, but a Lab
+// device side of an "mft2" lookup holds the legacy 16-bit encoding, which
+// is the version 4 value scaled by 65280 / 65535 in every channel.
+bool device_lab_is_legacy(const Profile& p, const Lut& lut) {
+  return p.color_space.kind() == ColorSpace::Lab && lut.kind == LutKind::Lut16;
+}
+
+Stage scale3(double factor) {
+  return Stage::matrix3({factor, 0.0, 0.0, 0.0, factor, 0.0, 0.0, 0.0, factor});
+}
+
+constexpr double kLabV4ToLegacy = 65280.0 / 65535.0;
+constexpr double kLabLegacyToV4 = 65535.0 / 65280.0;
+
 std::vector<Curve> rgb_curves(const std::array<Curve, 3>& trc) { return {trc[0], trc[1], trc[2]}; }
 
 // The adjugate over the determinant; none when the matrix is singular.
@@ -50,7 +65,10 @@ std::optional<math::Mat3> invert(const math::Mat3& m) {
 
 std::expected<Profile::Direction, CmsError> Profile::device_to_pcs(Intent intent) const {
   if (const Lut* lut = pick_lookup(a2b, intent)) {
-    Direction out{lut->stages, pcs};
+    Direction out{{}, pcs};
+    out.stages.reserve(lut->stages.size() + 2);
+    if (device_lab_is_legacy(*this, *lut)) out.stages.push_back(scale3(kLabV4ToLegacy));
+    out.stages.insert(out.stages.end(), lut->stages.begin(), lut->stages.end());
     if (pcs == Pcs::Lab) {
       // "mft2" tables hold the legacy 16-bit Lab encoding.
       out.stages.push_back(lut->kind == LutKind::Lut16 ? Stage(Stage::DecodeLabV2{})
@@ -94,7 +112,7 @@ std::expected<Profile::Direction, CmsError> Profile::device_to_pcs(Intent intent
 std::expected<Profile::Direction, CmsError> Profile::pcs_to_device(Intent intent) const {
   if (const Lut* lut = pick_lookup(b2a, intent)) {
     Direction out{{}, pcs};
-    out.stages.reserve(lut->stages.size() + 1);
+    out.stages.reserve(lut->stages.size() + 2);
     if (pcs == Pcs::Lab) {
       out.stages.push_back(lut->kind == LutKind::Lut16 ? Stage(Stage::EncodeLabV2{})
                                                        : Stage(Stage::EncodeLabV4{}));
@@ -102,6 +120,7 @@ std::expected<Profile::Direction, CmsError> Profile::pcs_to_device(Intent intent
       out.stages.push_back(Stage(Stage::EncodeXyz{}));
     }
     out.stages.insert(out.stages.end(), lut->stages.begin(), lut->stages.end());
+    if (device_lab_is_legacy(*this, *lut)) out.stages.push_back(scale3(kLabLegacyToV4));
     return out;
   }
   switch (color_space.kind()) {

@@ -325,8 +325,8 @@ TEST(TransformWhite, LabDeviceWhiteIsTheNeutralCode) {
   decode.eval(white, lab);
   EXPECT_EQ(lab, (std::array<float, 3>{100.0f, 0.0f, 0.0f}));
 
-  // RGB white lands on the Lab neutral code, not on (1, 0.5, 0.5).
-  const Profile src = rgb_lut_to_lab(0.9f, 0.5f);
+  // RGB white lands on the Lab neutral code, not on (0.995, 0.5, 0.5).
+  const Profile src = rgb_lut_to_lab(0.995f, 0.5f);
   const Profile dst = identity_space(ColorSpace::Lab, Pcs::Lab);
   const Transform t = build(src, dst);
   ASSERT_EQ(t.core.kind(), Core::Kind::Clut);
@@ -349,7 +349,7 @@ TEST(TransformWhite, LabDeviceWhiteIsTheNeutralCode) {
 
 TEST(TransformWhite, RgbToCmykTableHoldsNoInkAtWhite) {
   const Profile src = rgb_matrix();
-  const Profile dst = cmyk_with_paper_ink(0.05f);
+  const Profile dst = cmyk_with_paper_ink(0.005f);
   const Transform t = build(src, dst);
   const clut::Clut& table = table_of(t);
   EXPECT_EQ(table.grid(), (std::vector<std::uint32_t>{33, 33, 33}));
@@ -368,6 +368,30 @@ TEST(TransformWhite, RgbToCmykTableHoldsNoInkAtWhite) {
   // Absolute colorimetric skips the patch.
   const Transform absolute = build(src, dst, kAbsolute);
   EXPECT_NE(node(table_of(absolute), 35936), (std::vector<float>{0, 0, 0, 0}));
+}
+
+TEST(TransformWhite, PinnedOnlyWhereTheExactConversionIsAlreadyWhite) {
+  // The exact conversion of the source white must lie within 2/255 of the
+  // destination white in every channel; farther away the node keeps what
+  // the pipeline gives there.
+  const auto unpinned = [](const Profile& src, const Profile& dst, std::uint32_t outputs) {
+    const Transform t = build(src, dst);
+    const auto linked = link_stages(src, dst, Intent::RelativeColorimetric, false);
+    const Transform plain = Transform::from_pipeline(Pipeline{*linked, 3, outputs}, kRelative);
+    return t.core == plain.core;
+  };
+  const struct {
+    float paper;
+    bool pinned;
+  } inks[] = {{1.0f / 255.0f, true}, {1.9f / 255.0f, true}, {2.1f / 255.0f, false}, {0.05f, false}};
+  for (const auto& c : inks) {
+    SCOPED_TRACE(c.paper);
+    EXPECT_EQ(unpinned(rgb_matrix(), cmyk_with_paper_ink(c.paper), 4), !c.pinned);
+  }
+  const Profile lab = identity_space(ColorSpace::Lab, Pcs::Lab);
+  EXPECT_FALSE(unpinned(rgb_lut_to_lab(1.0f - 1.9f / 255.0f, 0.5f), lab, 3));
+  EXPECT_TRUE(unpinned(rgb_lut_to_lab(1.0f - 2.1f / 255.0f, 0.5f), lab, 3));
+  EXPECT_TRUE(unpinned(rgb_lut_to_lab(0.9f, 0.5f), lab, 3));
 }
 
 TEST(TransformWhite, CmykSourceWhiteIsTheFirstNodeAndRgbTargetIsOne) {

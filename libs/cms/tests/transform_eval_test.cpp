@@ -486,23 +486,17 @@ TEST(EvalVsLcms, RgbToLabThroughAnInstalledLookupProfile) {
                           .value();
   ASSERT_EQ(t.core.kind(), Core::Kind::Clut);
   const LcmsProfile lsrc(src_bytes), ldst(dst_bytes);
-  // lcms2 reads the device values of a version 2 Lab space in the legacy
-  // 16-bit Lab encoding; decode ours the same way to compare.
+  // Device Lab comes out in the version 4 encoding; lcms2 hands out real Lab.
   const LcmsTransform theirs(lsrc, TYPE_RGB_FLT, ldst, TYPE_Lab_DBL,
                              INTENT_RELATIVE_COLORIMETRIC, kReference);
   ASSERT_TRUE(theirs.handle);
   Spread spread;
   for (const auto& p : rgb8_probes()) {
-    // The white patch pins RGB white to the engine's Lab neutral code, which
-    // is not this profile's own encoding of white (lcms2 and the pipeline
-    // give b = -32.6 there): the table cell at white is left out.
-    if (p[0] >= 248 && p[1] >= 248 && p[2] >= 248) continue;
     const std::array<float, 3> in{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
     cmsCIELab expected;
     cmsDoTransform(theirs.handle, in.data(), &expected, 1);
     const auto got = eval(t, {in[0], in[1], in[2]});
-    const cmsCIELab ours{100.390625 * got[0], 255.99609375 * got[1] - 128.0,
-                         255.99609375 * got[2] - 128.0};
+    const cmsCIELab ours{100.0 * got[0], 255.0 * got[1] - 128.0, 255.0 * got[2] - 128.0};
     spread.add(delta_e2000(ours, expected));
   }
   EXPECT_LT(spread.worst, kTableWorst);

@@ -1,9 +1,14 @@
 // Building a transform from two profiles: link their stages, build from the
 // linked pipeline, then pin the destination white on the source white's
 // table node so that paper white stays exactly paper white after baking.
+// The pin only settles rounding: where the exact conversion puts the source
+// white somewhere else (a high-dynamic-range output whose media white is far
+// below full code), the node keeps what the pipeline gives.
 
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -15,9 +20,28 @@ namespace {
 
 using profile::ColorSpace;
 
+// How far, in every channel, the exact conversion of the source white may lie
+// from the destination white for the baked node to be pinned there.
+constexpr float kWhitePinTolerance = 2.0f / 255.0f;
+
+// Whether the full pipeline takes the source white to within the tolerance
+// of the destination white.
+bool pipeline_keeps_white(const Transform& t, const std::vector<float>& src_white,
+                          const std::vector<float>& dst_white) {
+  if (t.pipeline.inputs != src_white.size() || t.pipeline.outputs != dst_white.size()) {
+    return false;
+  }
+  std::array<float, 16> out{};
+  t.pipeline.eval(src_white, std::span<float>(out).first(dst_white.size()));
+  for (std::size_t o = 0; o < dst_white.size(); ++o) {
+    if (!(std::abs(out[o] - dst_white[o]) <= kWhitePinTolerance)) return false;
+  }
+  return true;
+}
+
 // Overwrites the node of a baked table that sits exactly on the source white
 // with the destination white; leaves the transform alone whenever that white
-// is not well defined.
+// is not well defined or the exact conversion does not already put it there.
 void patch_white(Transform& t, ColorSpace source, ColorSpace destination) {
   const auto src_white = device_white(source);
   auto dst_white = device_white(destination);
@@ -32,6 +56,8 @@ void patch_white(Transform& t, ColorSpace source, ColorSpace destination) {
   if (!baked) return;
   const clut::Clut& table = baked->clut;
   if (table.inputs() != src_white->size() || table.outputs() != dst_white->size()) return;
+  // RGB and grey whites are 1 on both sides of the output curves.
+  if (!pipeline_keeps_white(t, *src_white, *dst_white)) return;
 
   std::size_t node = 0;
   std::size_t stride = table.outputs();
