@@ -14,6 +14,8 @@
 #define MW_JSON_ENTRY_POINTS(...)                                                               \
   template std::expected<__VA_ARGS__, std::string> marblewick_base::json::read<__VA_ARGS__>(   \
       const nlohmann::json&);                                                                   \
+  template std::expected<__VA_ARGS__, std::string> marblewick_base::json::read<__VA_ARGS__>(   \
+      const nlohmann::json&, marblewick_base::json::ReadMode);                                  \
   template std::expected<__VA_ARGS__, std::string>                                              \
   marblewick_base::json::read_text<__VA_ARGS__>(std::string_view);                              \
   template std::expected<__VA_ARGS__, std::string>                                              \

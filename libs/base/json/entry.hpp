@@ -7,6 +7,9 @@
 //
 //   read<T>(node)              one node of a value tree into a T; the error
 //                              is the text of the first failure.
+//   read<T>(node, mode)        the same in a read mode (hook.hpp), carried
+//                              into every nested read; read<T>(node) reads
+//                              in ReadMode::Tree.
 //   read_text<T>(text)         parses (a repeated key keeps its later value),
 //                              then reads.
 //   read_text_refusing_duplicates<T>(text)
@@ -24,6 +27,7 @@
 //                              text; that text, or nothing.
 
 #include "libs/base/function_ref.hpp"
+#include "libs/base/json/hook.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -56,6 +60,9 @@ using NumberVisit =
 
 template <typename T>
 std::expected<T, std::string> read(const nlohmann::json& node);
+
+template <typename T>
+std::expected<T, std::string> read(const nlohmann::json& node, ReadMode mode);
 
 template <typename T>
 std::expected<T, std::string> read_text(std::string_view text);

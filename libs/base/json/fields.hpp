@@ -51,6 +51,56 @@
 // A one-value wrapper written as its value alone (an id written as a bare
 // number) declares `static constexpr bool json_transparent = true;` and
 // holds the value in a member called `value`.
+//
+// Options, for forms the rules above do not cover:
+//
+// - An optional value whose position an array form must give (as null for
+//   none) while the object form may leave its key out: `json::optional(key,
+//   &R::member).required_in_array()`. A plain `optional` may be left off
+//   the end of an array form like a defaulted field.
+//
+// - A variant written as a tag and a value under two keys of the holding
+//   record, beside its other fields ({"variable": "v", "kind": "text",
+//   "value": "Hello"}): the field `json::tag_and_value("kind", "value",
+//   &R::member)`. Every alternative of the variant holds one member called
+//   `value`. Both keys are required ("missing field `kind`" before "missing
+//   field `value`", at the field's place in the order); an unknown tag is an
+//   unknown variant, a tag that is not a string (nor a position where the
+//   variant's options or the read mode allow one) "invalid type: {},
+//   expected variant identifier". The value is read by the tag's
+//   alternative, whichever of the two keys comes first. A record with such a
+//   field has no array form: an array is refused like any other
+//   non-object, naming "struct R".
+//
+// - Options of an enumeration (a unit-only enumeration or a variant, tagged
+//   or not), declared beside it and found by argument-dependent lookup:
+//
+//     constexpr marblewick_base::json::EnumOptions json_options(
+//         std::type_identity<TextShape>) {
+//       return {.name = "TextShape", .struct_arrays = true};
+//     }
+//
+//   `by_index`: a non-negative integer given instead of the name names the
+//   variant by its position (0 for the first), in every read mode; a
+//   larger one fails with "invalid value: integer `{}`, expected variant
+//   index 0 <= i < {}", a negative one with "invalid type: integer `{}`,
+//   expected variant identifier". A position names the variant exactly as
+//   its name alone does (a variant with data named alone is refused as a
+//   unit variant). For a tagged variant it applies to the tag.
+//   `empty_object_is_unit`: a variant without data given as a one-key
+//   object takes {} as its data as well as null ({"Invert": {}}).
+//   `struct_arrays`: the data of an alternative with its own fields may also
+//   be an array of the field values, read like a record's array form;
+//   `name` then names the enumeration in the length text ("invalid length
+//   1, expected struct variant TextShape::Box with 4 elements").
+//
+// - A form of its own, read and written by the type itself: see hook.hpp.
+//
+// The read mode (hook.hpp) is carried into every nested read: a record read
+// in the buffered mode reads its fields, elements and variants in it too.
+// A tagged variant whose rest is always read in the buffered mode, whatever
+// the mode of the variant itself, says `.buffered = true` in its Tagged
+// description.
 
 #include <cstddef>
 #include <optional>
@@ -74,6 +124,9 @@ struct DefaultFrom {
 };
 // An std::optional member: absent means none.
 struct NoValue {};
+// An std::optional member that an array form must give (null for none);
+// absent from the object form it is none.
+struct NoValueGivenInArray {};
 
 struct NeverSkip {};
 
@@ -98,6 +151,12 @@ struct Field {
     static_assert(!std::is_same_v<Rule, Required>,
                   "a field left out of the written form must have a default or be optional");
     return {key, member, rule, pred};
+  }
+
+  // The array form must give this optional value's position.
+  constexpr Field<Owner, M, NoValueGivenInArray, Skip> required_in_array() const {
+    static_assert(std::is_same_v<Rule, NoValue>, "only an optional value can be required in arrays");
+    return {key, member, {}, skip};
   }
 };
 
@@ -128,6 +187,23 @@ template <typename Owner, typename M>
 constexpr Field<Owner, std::optional<M>, NoValue> optional(std::string_view key,
                                                            std::optional<M> Owner::*member) {
   return {key, member, {}, {}};
+}
+
+// A variant written as a tag and a value under two keys of its record.
+template <typename Owner, typename V>
+struct TagAndValue {
+  using owner_type = Owner;
+  using member_type = V;
+
+  std::string_view tag;
+  std::string_view content;
+  V Owner::*member;
+};
+
+template <typename Owner, typename V>
+constexpr TagAndValue<Owner, V> tag_and_value(std::string_view tag, std::string_view content,
+                                              V Owner::*member) {
+  return {tag, content, member};
 }
 
 namespace detail {
@@ -181,6 +257,16 @@ Fields(F...) -> Fields<F...>;
 struct Tagged {
   std::string_view name;
   std::string_view tag;
+  // The fields after the tag are read in the buffered mode.
+  bool buffered = false;
+};
+
+// Options of an enumeration (see the top of this file).
+struct EnumOptions {
+  std::string_view name = {};
+  bool by_index = false;
+  bool empty_object_is_unit = false;
+  bool struct_arrays = false;
 };
 
 }  // namespace marblewick_base::json

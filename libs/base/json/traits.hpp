@@ -3,8 +3,10 @@
 
 #include "libs/base/json/fields.hpp"
 #include "libs/base/json/free_value.hpp"
+#include "libs/base/json/hook.hpp"
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -18,6 +20,14 @@
 #include <vector>
 
 namespace marblewick_base::json::detail {
+
+// A type that reads and writes itself (hook.hpp).
+template <typename T>
+concept Hooked = requires(const nlohmann::json& in, T& out, const T& value, ReadMode mode,
+                          Visitor& v) {
+  { T::json_read(in, out, mode) } -> std::same_as<Status>;
+  { T::json_visit(v, value) } -> std::same_as<bool>;
+};
 
 template <typename T>
 concept HasFields = requires { T::fields(); };
@@ -95,6 +105,28 @@ constexpr std::string_view integer_name() {
     constexpr std::array<std::string_view, 4> names{"u8", "u16", "u32", "u64"};
     return names[sizeof(T) == 1 ? 0 : sizeof(T) == 2 ? 1 : sizeof(T) == 4 ? 2 : 3];
   }
+}
+
+// The options an enumeration declares, or none.
+template <typename E>
+constexpr EnumOptions enum_options() {
+  if constexpr (requires { json_options(std::type_identity<E>{}); }) {
+    return json_options(std::type_identity<E>{});
+  } else {
+    return {};
+  }
+}
+
+template <typename F>
+struct is_tag_and_value : std::false_type {};
+template <typename Owner, typename V>
+struct is_tag_and_value<TagAndValue<Owner, V>> : std::true_type {};
+
+template <typename T>
+constexpr bool has_tag_and_value() {
+  return []<typename... F>(std::type_identity<Fields<F...>>) {
+    return (is_tag_and_value<F>::value || ...);
+  }(std::type_identity<decltype(T::fields())>{});
 }
 
 template <typename T>

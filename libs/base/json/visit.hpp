@@ -10,7 +10,8 @@
 //   bool f32(float); bool f64(double);
 //
 // Every call returns false to stop the walk (only the number walker does).
-// For .cpp files only.
+// A type with its own form (hook.hpp) is handed the visitor behind the
+// Visitor interface. For .cpp files only.
 
 #include "libs/base/json/free_value_json.hpp"
 #include "libs/base/json/traits.hpp"
@@ -22,6 +23,31 @@ namespace marblewick_base::json::detail {
 
 template <typename V, typename T>
 bool visit(V& v, const T& value);
+
+// A visitor seen through the Visitor interface, for the types that write
+// themselves.
+template <typename V>
+class VisitorOf final : public Visitor {
+ public:
+  explicit VisitorOf(V& v) : v_(v) {}
+
+  bool begin_object() override { return v_.begin_object(); }
+  bool key(std::string_view key) override { return v_.key(key); }
+  bool end_object() override { return v_.end_object(); }
+  bool begin_array() override { return v_.begin_array(); }
+  bool element(std::size_t index) override { return v_.element(index); }
+  bool end_array() override { return v_.end_array(); }
+  bool null() override { return v_.null(); }
+  bool boolean(bool value) override { return v_.boolean(value); }
+  bool string(std::string_view value) override { return v_.string(value); }
+  bool signed_integer(std::int64_t value) override { return v_.signed_integer(value); }
+  bool unsigned_integer(std::uint64_t value) override { return v_.unsigned_integer(value); }
+  bool f32(float value) override { return v_.f32(value); }
+  bool f64(double value) override { return v_.f64(value); }
+
+ private:
+  V& v_;
+};
 
 // A free JSON value: floats held as 64-bit numbers, objects in key order.
 template <typename V>
@@ -60,11 +86,21 @@ template <typename V, typename T>
 bool visit_fields(V& v, const T& record) {
   return for_each_field<T>([&](const auto& field) {
     const auto& member = record.*(field.member);
-    using Skip = typename std::remove_cvref_t<decltype(field)>::skip_type;
-    if constexpr (!std::is_same_v<Skip, NeverSkip>) {
-      if (field.skip(member)) return true;
+    using F = std::remove_cvref_t<decltype(field)>;
+    if constexpr (is_tag_and_value<F>::value) {
+      return std::visit(
+          [&](const auto& alt) {
+            using A = std::remove_cvref_t<decltype(alt)>;
+            return v.key(field.tag) && v.string(alternative_name<A>()) && v.key(field.content) &&
+                   visit(v, alt.value);
+          },
+          member);
+    } else {
+      if constexpr (!std::is_same_v<typename F::skip_type, NeverSkip>) {
+        if (field.skip(member)) return true;
+      }
+      return v.key(field.key) && visit(v, member);
     }
-    return v.key(field.key) && visit(v, member);
   });
 }
 
@@ -80,7 +116,14 @@ bool visit_sequence(V& v, const Items& items) {
 
 template <typename V, typename T>
 bool visit(V& v, const T& value) {
-  if constexpr (std::is_same_v<T, bool>) {
+  if constexpr (Hooked<T>) {
+    if constexpr (std::is_base_of_v<Visitor, V>) {
+      return T::json_visit(v, value);
+    } else {
+      VisitorOf<V> visitor(v);
+      return T::json_visit(visitor, value);
+    }
+  } else if constexpr (std::is_same_v<T, bool>) {
     return v.boolean(value);
   } else if constexpr (std::is_same_v<T, std::string>) {
     return v.string(value);

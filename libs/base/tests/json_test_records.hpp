@@ -4,6 +4,7 @@
 
 #include "libs/base/json/fields.hpp"
 #include "libs/base/json/free_value.hpp"
+#include "libs/base/json/hook.hpp"
 
 #include <array>
 #include <cstdint>
@@ -418,6 +419,165 @@ struct Manifest {
 
   static constexpr std::string_view json_name = "Manifest";
   static constexpr auto fields() { return marblewick_base::json::Fields{required("document", &Manifest::document)}; }
+};
+
+// ---- options ----
+
+// A variant named by its position as well as its name, whose unit kind takes
+// {} as no data and whose kind with fields also reads from an array.
+struct Plain {
+  static constexpr std::string_view json_variant = "Plain";
+  bool operator==(const Plain&) const = default;
+};
+struct Boxed {
+  float x = 0.0f;
+  float width = 0.0f;
+  std::optional<float> limit;
+  bool operator==(const Boxed&) const = default;
+
+  static constexpr std::string_view json_variant = "Box";
+  static constexpr auto fields() {
+    return marblewick_base::json::Fields{
+        required("x", &Boxed::x),
+        required("width", &Boxed::width),
+        optional("limit", &Boxed::limit).required_in_array(),
+    };
+  }
+};
+struct Scaled {
+  static constexpr std::string_view json_variant = "Scaled";
+  float value = 0.0f;
+  bool operator==(const Scaled&) const = default;
+};
+using Frame = std::variant<Plain, Boxed, Scaled>;
+constexpr EnumOptions json_options(std::type_identity<Frame>) {
+  return {.name = "Frame", .by_index = true, .empty_object_is_unit = true, .struct_arrays = true};
+}
+
+// A unit-only enumeration whose one-key object form takes {} as no data.
+enum class Space { Rgb, Lab };
+constexpr std::array<std::string_view, 2> json_names(Space) { return {"Rgb", "Lab"}; }
+constexpr EnumOptions json_options(std::type_identity<Space>) { return {.empty_object_is_unit = true}; }
+
+// An optional value that the array form must give; a defaulted one after it.
+struct Slot {
+  float a = 0.0f;
+  std::optional<float> b;
+  float c = 5.0f;
+  bool operator==(const Slot&) const = default;
+
+  static constexpr std::string_view json_name = "Slot";
+  static constexpr auto fields() {
+    return marblewick_base::json::Fields{
+        required("a", &Slot::a),
+        optional("b", &Slot::b).required_in_array(),
+        with_default("c", &Slot::c),
+    };
+  }
+};
+
+// A variant written as a tag and a value beside the record's other fields.
+struct Shown {
+  static constexpr std::string_view json_variant = "shown";
+  bool value = false;
+  bool operator==(const Shown&) const = default;
+};
+struct Caption {
+  static constexpr std::string_view json_variant = "caption";
+  std::string value;
+  bool operator==(const Caption&) const = default;
+};
+struct Level {
+  static constexpr std::string_view json_variant = "level";
+  float value = 0.0f;
+  bool operator==(const Level&) const = default;
+};
+using Setting = std::variant<Shown, Caption, Level>;
+
+// The tag's key sorts before the value's ...
+struct Binding {
+  std::string variable;
+  Setting setting;
+  bool operator==(const Binding&) const = default;
+
+  static constexpr std::string_view json_name = "Binding";
+  static constexpr auto fields() {
+    return marblewick_base::json::Fields{
+        required("variable", &Binding::variable),
+        tag_and_value("kind", "value", &Binding::setting),
+    };
+  }
+};
+
+// ... and here after it.
+struct Labelled {
+  Setting setting;
+  bool operator==(const Labelled&) const = default;
+
+  static constexpr std::string_view json_name = "Labelled";
+  static constexpr auto fields() {
+    return marblewick_base::json::Fields{tag_and_value("type", "data", &Labelled::setting)};
+  }
+};
+
+// A tagged variant whose rest is always read in the buffered mode.
+struct Sheet {
+  std::string surface;
+  bool operator==(const Sheet&) const = default;
+
+  static constexpr std::string_view json_variant = "sheet";
+  static constexpr std::string_view json_name = "Sheet";
+  static constexpr auto fields() { return marblewick_base::json::Fields{required("surface", &Sheet::surface)}; }
+};
+struct Stack {
+  std::vector<Anchor> anchors;
+  std::array<float, 2> span{};
+  bool operator==(const Stack&) const = default;
+
+  static constexpr std::string_view json_variant = "stack";
+  static constexpr std::string_view json_name = "Stack";
+  static constexpr auto fields() {
+    return marblewick_base::json::Fields{
+        required("anchors", &Stack::anchors),
+        with_default("span", &Stack::span),
+    };
+  }
+};
+using Content = std::variant<Sheet, Stack>;
+constexpr Tagged json_tagged(std::type_identity<Content>) {
+  return {.name = "Content", .tag = "kind", .buffered = true};
+}
+
+// A value with a form of its own: private members written as [low, high].
+// Its reader and walk are defined in json_options_test.cpp.
+class Range {
+ public:
+  Range() = default;
+  Range(float low, float high) : low_(low), high_(high) {}
+  bool operator==(const Range&) const = default;
+
+  static Status json_read(const nlohmann::json& in, Range& out, ReadMode mode);
+  static bool json_visit(Visitor& v, const Range& value);
+
+ private:
+  float low_ = 0.0f;
+  float high_ = 0.0f;
+};
+
+struct Band {
+  std::string name;
+  Range range;
+  std::vector<Range> extra;
+  bool operator==(const Band&) const = default;
+
+  static constexpr std::string_view json_name = "Band";
+  static constexpr auto fields() {
+    return marblewick_base::json::Fields{
+        required("name", &Band::name),
+        required("range", &Band::range),
+        with_default("extra", &Band::extra),
+    };
+  }
 };
 
 }  // namespace marblewick_base::json::test_records
