@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fmt/format.h>
+
 #include <utility>
 #include <vector>
 
@@ -102,23 +104,81 @@ class TreeBuilder {
   std::string error_;
 };
 
-std::expected<Json, std::string> parse_with(std::string_view text, bool refuse_duplicates) {
+std::string limit_message(LimitPassed limit, const Limits& limits) {
+  if (limit == LimitPassed::Depth) return fmt::format("JSON nested deeper than {} levels", limits.depth);
+  return fmt::format("JSON holds more than {} values", limits.values);
+}
+
+std::expected<Json, ParseError> parse_with(std::string_view text, const Limits& limits,
+                                           bool refuse_duplicates) {
+  if (const auto limit = check_structure(text, limits)) {
+    return std::unexpected(ParseError{limit, limit_message(*limit, limits)});
+  }
   TreeBuilder builder(refuse_duplicates);
   const bool ok = Json::sax_parse(text.begin(), text.end(), &builder);
   if (!ok) {
-    return std::unexpected(builder.error().empty() ? std::string("invalid JSON") : builder.error());
+    return std::unexpected(ParseError{
+        std::nullopt, builder.error().empty() ? std::string("invalid JSON") : builder.error()});
   }
   return builder.take_root();
 }
 
+std::expected<Json, std::string> with_message(std::expected<Json, ParseError> tree) {
+  if (!tree) return std::unexpected(std::move(tree.error().message));
+  return std::move(*tree);
+}
+
 }  // namespace
 
+std::optional<LimitPassed> check_structure(std::string_view text, const Limits& limits) {
+  std::size_t depth = 0;
+  std::size_t values = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"':
+        in_string = true;
+        break;
+      case '[':
+      case '{':
+        if (++depth > limits.depth) return LimitPassed::Depth;
+        if (++values > limits.values) return LimitPassed::Values;
+        break;
+      case ']':
+      case '}':
+        if (depth > 0) --depth;
+        break;
+      case ',':
+        if (++values > limits.values) return LimitPassed::Values;
+        break;
+      default:
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+std::expected<nlohmann::json, ParseError> parse(std::string_view text, const Limits& limits) {
+  return parse_with(text, limits, false);
+}
+
 std::expected<nlohmann::json, std::string> parse(std::string_view text) {
-  return parse_with(text, false);
+  return with_message(parse_with(text, kDefaultLimits, false));
 }
 
 std::expected<nlohmann::json, std::string> parse_refusing_duplicates(std::string_view text) {
-  return parse_with(text, true);
+  return with_message(parse_with(text, kDefaultLimits, true));
 }
 
 }  // namespace marblewick_base::json

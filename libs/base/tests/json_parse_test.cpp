@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 
 namespace marblewick_base::json {
@@ -71,6 +72,79 @@ TEST(JsonParse, NumbersKeepTheirKind) {
   EXPECT_TRUE(tree[3].is_number_float());
   EXPECT_TRUE(tree[4].is_number_float());  // too large for 64 bits
   EXPECT_FALSE(tree[5].is_number_float());
+}
+
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST(JsonStructure, DepthAtTheLimitPassesOneMoreFails) {
+  const Limits limits{.depth = 367, .values = 4194304};
+  EXPECT_EQ(check_structure(nested(367), limits), std::nullopt);
+  EXPECT_EQ(check_structure(nested(368), limits), LimitPassed::Depth);
+  EXPECT_EQ(check_structure(R"({"a": {"b": [1, {"c": []}]}})", {.depth = 5, .values = 100}),
+            std::nullopt);
+  EXPECT_EQ(check_structure(R"({"a": {"b": [1, {"c": []}]}})", {.depth = 4, .values = 100}),
+            LimitPassed::Depth);
+  // Siblings do not add up.
+  EXPECT_EQ(check_structure("[[[]],[[]],[[]]]", {.depth = 3, .values = 100}), std::nullopt);
+  // A stray closing bracket does not make the depth negative; the parser
+  // reports it.
+  EXPECT_EQ(check_structure("]]]" + nested(2), {.depth = 2, .values = 100}), std::nullopt);
+  EXPECT_EQ(check_structure("]]]" + nested(3), {.depth = 2, .values = 100}), LimitPassed::Depth);
+}
+
+TEST(JsonStructure, ValuesCountedAtOpeningBracketsAndCommas) {
+  // Two brackets and 4,194,302 commas: 4,194,304 values.
+  std::string text = "[[";
+  text.append(4194302, ',');
+  text += "]]";
+  const Limits limits{.depth = 367, .values = 4194304};
+  EXPECT_EQ(check_structure(text, limits), std::nullopt);
+  text.insert(2, ",");
+  EXPECT_EQ(check_structure(text, limits), LimitPassed::Values);
+  // Scalars are counted only through the commas between them.
+  EXPECT_EQ(check_structure("[1,2,3]", {.depth = 1, .values = 3}), std::nullopt);
+  EXPECT_EQ(check_structure("[1,2,3]", {.depth = 1, .values = 2}), LimitPassed::Values);
+  EXPECT_EQ(check_structure("7", {.depth = 0, .values = 0}), std::nullopt);
+  // The first limit passed ends the scan.
+  EXPECT_EQ(check_structure("[,,[]]", {.depth = 1, .values = 2}), LimitPassed::Values);
+  EXPECT_EQ(check_structure("[[,,]]", {.depth = 1, .values = 2}), LimitPassed::Depth);
+}
+
+TEST(JsonStructure, NothingInsideStringsCounts) {
+  const Limits limits{.depth = 1, .values = 1};
+  for (const char* text : {R"({"name": "[[[{{{,,,"})", R"({"name": "a \"[[[,\" b"})",
+                           R"(["\\"])", R"({"k\\": "\\\"[,"})"}) {
+    EXPECT_EQ(check_structure(text, limits), std::nullopt) << text;
+  }
+  // A backslash escapes only the byte after it: after "\\" the string has
+  // ended and the brackets count.
+  EXPECT_EQ(check_structure(R"(["\\", [[]]])", {.depth = 2, .values = 10}), LimitPassed::Depth);
+}
+
+TEST(JsonStructure, ParseRefusesBeforeParsing) {
+  const Limits limits{.depth = 3, .values = 5};
+  const auto deep = parse(nested(4), limits);
+  ASSERT_FALSE(deep.has_value());
+  EXPECT_EQ(deep.error().limit, LimitPassed::Depth);
+  EXPECT_EQ(deep.error().message, "JSON nested deeper than 3 levels");
+  const auto many = parse("[1,2,3,4,5,6]", limits);
+  ASSERT_FALSE(many.has_value());
+  EXPECT_EQ(many.error().limit, LimitPassed::Values);
+  EXPECT_EQ(many.error().message, "JSON holds more than 5 values");
+  const auto bad = parse("[1,]", limits);
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error().limit, std::nullopt);
+  EXPECT_EQ(bad.error().message.rfind("parse error", 0), 0u) << bad.error().message;
+  EXPECT_EQ(parse(nested(3), limits).value(), json::parse(nested(3)));
+
+  // Without limits of its own a text may nest 512 levels; far deeper nesting
+  // is refused by the scan, without recursing.
+  EXPECT_TRUE(parse(nested(512)).has_value());
+  EXPECT_EQ(parse(nested(513)).error(), "JSON nested deeper than 512 levels");
+  const std::string very_deep = nested(100000);
+  EXPECT_EQ(parse(very_deep).error(), "JSON nested deeper than 512 levels");
+  EXPECT_EQ(parse_refusing_duplicates(very_deep).error(), "JSON nested deeper than 512 levels");
+  EXPECT_EQ(parse(very_deep, {.depth = 99999, .values = 1000000}).error().limit, LimitPassed::Depth);
 }
 
 }  // namespace
