@@ -28,6 +28,7 @@
 #include "libs/cms/tests/memory_profiles.hpp"
 #include "libs/cms/transform/eval.hpp"
 #include "libs/testing/lcms/lcms.hpp"
+#include "libs/testing/panic/panic.hpp"
 
 namespace marblewick_cms::transform {
 namespace {
@@ -35,6 +36,7 @@ namespace {
 using LcmsProfile = marblewick_testing::lcms::Profile;
 using LcmsTransform = marblewick_testing::lcms::Transform;
 
+using marblewick_testing::panic_message;
 using namespace memory_profiles;
 using pipeline::Stage;
 using Format = Transform::SampleFormat;
@@ -96,15 +98,6 @@ std::vector<float> random_floats(std::size_t n, unsigned seed) {
   std::vector<float> out(n);
   for (auto& v : out) v = dist(rng);
   return out;
-}
-
-std::string panic_text(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const marblewick_base::Panic& p) {
-    return p.message();
-  }
-  return "(no panic)";
 }
 
 std::uint8_t quantise8(float y) {  // the 8-bit rule, for reference values
@@ -366,7 +359,7 @@ TEST(BulkContracts, StridesBelowTheChannelCountStop) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_THROW(c.call(), marblewick_base::Panic);
-    EXPECT_EQ(panic_text(c.call), c.message);
+    EXPECT_EQ(panic_message(c.call), c.message);
   }
   // Stopped before any sample was touched.
   EXPECT_EQ(dst, Bytes(64, 2));
@@ -383,9 +376,9 @@ TEST(BulkContracts, MalformedTransformsStopAtTheFirstPixel) {
   // Nothing to convert: nothing checked.
   EXPECT_NO_THROW(wide.convert_u8({}, 17, dst, 3, false));
   EXPECT_NO_THROW(uncovered.convert_u8({}, 3, dst, 3, false));
-  EXPECT_EQ(panic_text([&] { wide.convert_u8(src, 17, dst, 3, false); }),
+  EXPECT_EQ(panic_message([&] { wide.convert_u8(src, 17, dst, 3, false); }),
             "transform with more than 16 input or output channels");
-  EXPECT_EQ(panic_text([&] { uncovered.convert_u8(src, 3, dst, 3, false); }),
+  EXPECT_EQ(panic_message([&] { uncovered.convert_u8(src, 3, dst, 3, false); }),
             "cell tables do not cover the table's inputs");
 }
 
@@ -394,9 +387,9 @@ TEST(BulkContracts, APanicInAPoolPieceReachesTheCaller) {
   uncovered.cell_tables_u8.pop_back();
   const Bytes src(40000 * 3, 1);
   Bytes dst(40000 * 3, 2);
-  EXPECT_EQ(panic_text([&] { uncovered.convert_u8(src, 3, dst, 3, false); }),
+  EXPECT_EQ(panic_message([&] { uncovered.convert_u8(src, 3, dst, 3, false); }),
             "cell tables do not cover the table's inputs");
-  EXPECT_EQ(panic_text([&] {
+  EXPECT_EQ(panic_message([&] {
               uncovered.convert_bytes_many(Format::U8, {{src, dst}, {src, dst}}, 3, 3, false);
             }),
             "cell tables do not cover the table's inputs");

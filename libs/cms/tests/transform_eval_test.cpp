@@ -21,6 +21,7 @@
 #include "libs/cms/tests/memory_profiles.hpp"
 #include "libs/cms/transform/eval.hpp"
 #include "libs/testing/lcms/lcms.hpp"
+#include "libs/testing/panic/panic.hpp"
 
 namespace marblewick_cms::transform {
 namespace {
@@ -30,6 +31,7 @@ using LcmsTransform = marblewick_testing::lcms::Transform;
 using marblewick_testing::lcms::delta_e2000;
 using marblewick_testing::lcms::kReference;
 
+using marblewick_testing::panic_message;
 using namespace memory_profiles;
 using pipeline::Stage;
 
@@ -44,15 +46,6 @@ std::array<float, 16> eval(const Transform& t, std::array<float, 16> in) {
   t.eval_fast(std::span<const float>(in).first(t.in_channels),
               std::span<float>(out).first(t.out_channels));
   return out;
-}
-
-std::string panic_text(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const marblewick_base::Panic& p) {
-    return p.message();
-  }
-  return "(no panic)";
 }
 
 // ---- Matrix/shaper form --------------------------------------------------------
@@ -174,16 +167,16 @@ TEST(EvalContracts, ShortSlicesStopTheProcess) {
                           .value();
   std::array<float, 4> out{};
   const std::array<float, 3> in{};
-  EXPECT_EQ(panic_text([&] { t.eval_fast(std::span(in).first(2), out); }),
+  EXPECT_EQ(panic_message([&] { t.eval_fast(std::span(in).first(2), out); }),
             "eval_fast input shorter than the transform's inputs");
-  EXPECT_EQ(panic_text([&] { t.eval_fast(in, std::span(out).first(3)); }),
+  EXPECT_EQ(panic_message([&] { t.eval_fast(in, std::span(out).first(3)); }),
             "eval_fast output shorter than the transform's outputs");
-  EXPECT_EQ(panic_text([&] { t.finish({}, std::span(out).first(3)); }),
+  EXPECT_EQ(panic_message([&] { t.finish({}, std::span(out).first(3)); }),
             "finish output shorter than the transform's outputs");
   Transform wide = from_stages({}, 3, 3);
   wide.out_channels = 17;
   std::array<float, 17> big{};
-  EXPECT_EQ(panic_text([&] { wide.eval_fast(big, big); }),
+  EXPECT_EQ(panic_message([&] { wide.eval_fast(big, big); }),
             "transform with more than 16 input or output channels");
   // Longer slices are fine: only the channel counts are read and written.
   std::array<float, 8> roomy{};
