@@ -10,10 +10,12 @@
 //                                                  marblewick_base::json::ReadMode mode);
 //   static bool json_visit(marblewick_base::json::Visitor& v, const T& value);
 //
-// and defines both in its .cpp (which may use the layer's templates for its
+// and defines them in its .cpp (which may use the layer's templates for its
 // members, passing `mode` on to nested reads). The layer calls them wherever
 // a T is read or written, alone or nested in another record, so the text
-// writer, the value tree and the number walk all see the same form.
+// writer, the value tree and the number walk all see the same form. A record
+// whose written form the layer already gives may declare json_read alone
+// (and a type read by the layer json_visit alone).
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -356,6 +356,8 @@ template <Variant V>
 Status read_external_variant(const Json& in, V& out, ReadMode mode) {
   static constexpr auto names = variant_names<V>();
   constexpr EnumOptions options = enum_options<V>();
+  static_assert(!options.struct_arrays || !options.name.empty(),
+                "a variant whose data reads from arrays names itself for the length texts");
   std::size_t index = 0;
   const Json* data = nullptr;
   if (auto status = read_variant_name(in, names, positions_allowed<V>(mode), index, data); !status) {
@@ -466,7 +468,7 @@ Status read_tuple(const Json& in, Tuple& out, ReadMode mode) {
 
 template <typename T>
 Status read_into(const Json& in, T& out, ReadMode mode) {
-  if constexpr (Hooked<T>) {
+  if constexpr (ReadsItself<T>) {
     return T::json_read(in, out, mode);
   } else if constexpr (std::is_same_v<T, bool>) {
     if (!in.is_boolean()) return fail(invalid_type(describe(in), "a boolean"));

@@ -21,11 +21,13 @@
 
 namespace marblewick_base::json::detail {
 
-// A type that reads and writes itself (hook.hpp).
+// A type that reads itself, or writes itself (hook.hpp).
 template <typename T>
-concept Hooked = requires(const nlohmann::json& in, T& out, const T& value, ReadMode mode,
-                          Visitor& v) {
+concept ReadsItself = requires(const nlohmann::json& in, T& out, ReadMode mode) {
   { T::json_read(in, out, mode) } -> std::same_as<Status>;
+};
+template <typename T>
+concept WritesItself = requires(const T& value, Visitor& v) {
   { T::json_visit(v, value) } -> std::same_as<bool>;
 };
 

@@ -116,7 +116,7 @@ bool visit_sequence(V& v, const Items& items) {
 
 template <typename V, typename T>
 bool visit(V& v, const T& value) {
-  if constexpr (Hooked<T>) {
+  if constexpr (WritesItself<T>) {
     if constexpr (std::is_base_of_v<Visitor, V>) {
       return T::json_visit(v, value);
     } else {

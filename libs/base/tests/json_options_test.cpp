@@ -28,6 +28,11 @@ bool Range::json_visit(Visitor& v, const Range& value) {
          v.f32(value.high_) && v.end_array();
 }
 
+Status Tally::json_read(const nlohmann::json& in, Tally& out, ReadMode mode) {
+  if (in.is_number()) return detail::read_into(in, out.count, mode);
+  return detail::read_record(in, out, mode);
+}
+
 namespace {
 
 using nlohmann::json;
@@ -310,6 +315,20 @@ TEST(JsonOptions, TypeWithItsOwnForm) {
        "invalid length 3, expected 2 elements in sequence"},
   };
   expect_outcomes<Band>(buffered, ReadMode::Buffered);
+
+  // A type may read itself and leave its writing to the layer.
+  const Case tallies[] = {
+      {"3", "ok"},
+      {R"({"count": 3})", "ok"},
+      {"[3]", "ok"},
+      {"-3", "invalid value: integer `-3`, expected u32"},
+      {"{}", "missing field `count`"},
+      {R"("3")", R"(invalid type: string "3", expected struct Tally)"},
+  };
+  expect_outcomes<Tally>(tallies);
+  EXPECT_EQ(read<std::vector<Tally>>(json::parse(R"([3, {"count": 4}])")).value(),
+            (std::vector<Tally>{{3}, {4}}));
+  EXPECT_EQ(to_text(Tally{3}, Layout::Compact), R"({"count":3})");
 }
 
 }  // namespace

@@ -580,4 +580,15 @@ struct Band {
   }
 };
 
+// A record written by the layer that reads itself: a bare count as well as
+// its object and array forms.
+struct Tally {
+  std::uint32_t count = 0;
+  bool operator==(const Tally&) const = default;
+
+  static constexpr std::string_view json_name = "Tally";
+  static constexpr auto fields() { return marblewick_base::json::Fields{required("count", &Tally::count)}; }
+  static Status json_read(const nlohmann::json& in, Tally& out, ReadMode mode);
+};
+
 }  // namespace marblewick_base::json::test_records
