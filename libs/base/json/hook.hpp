@@ -15,7 +15,9 @@
 // a T is read or written, alone or nested in another record, so the text
 // writer, the value tree and the number walk all see the same form. A record
 // whose written form the layer already gives may declare json_read alone
-// (and a type read by the layer json_visit alone).
+// (and a type read by the layer json_visit alone); such a reader may take
+// the forms it does not handle itself back to the layer's record reading
+// (detail::read_record in read.hpp), which does not call the hook again.
 
 #include <nlohmann/json_fwd.hpp>
 
