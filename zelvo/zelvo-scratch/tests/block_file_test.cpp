@@ -13,16 +13,17 @@
 
 #include <sys/stat.h>
 
+#include "libs/testing/files/env_var.hpp"
+#include "libs/testing/files/temp_folder.hpp"
 #include "libs/base/crc32.hpp"
 #include "zelvo/zelvo-scratch/src/files/disk.hpp"
 #include "zelvo/zelvo-scratch/src/io.hpp"
-#include "zelvo/zelvo-scratch/tests/scratch_fixtures.hpp"
 
 namespace zelvo_scratch::files {
 namespace {
 
-using testing::EnvVar;
-using testing::TempFolder;
+using marblewick_testing::EnvVar;
+using marblewick_testing::TempFolder;
 
 std::vector<std::byte> pattern(std::size_t n) {
   std::vector<std::byte> out(n);

@@ -7,19 +7,23 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
-#include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "libs/testing/files/env_var.hpp"
+#include "libs/testing/files/eventually.hpp"
+#include "libs/testing/files/temp_folder.hpp"
 #include "zelvo/zelvo-scratch/src/block.hpp"
 #include "zelvo/zelvo-scratch/src/configure.hpp"
 #include "zelvo/zelvo-scratch/src/failure.hpp"
 #include "zelvo/zelvo-scratch/src/files/disk.hpp"
 #include "zelvo/zelvo-scratch/src/manager.hpp"
-#include "zelvo/zelvo-scratch/tests/scratch_fixtures.hpp"
 
 namespace zelvo_scratch::testing {
+
+using marblewick_testing::EnvVar;
+using marblewick_testing::eventually;
+using marblewick_testing::TempFolder;
 
 inline constexpr std::size_t kTile = 256 * 256 * 4;  // one RGBA8 tile
 
@@ -53,18 +57,6 @@ inline std::vector<std::filesystem::path> sessions_in(const std::filesystem::pat
     if (e.path().filename().string().starts_with("session-")) out.push_back(e.path());
   }
   return out;
-}
-
-// Whether `done` holds within a few seconds. The paging worker's usage-cache
-// refresh holds disk handles for a moment, so a disk may end just after its
-// last handle elsewhere is dropped.
-template <typename Done>
-bool eventually(Done done) {
-  for (int i = 0; i < 5000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return done();
 }
 
 class ConfigureTest : public ::testing::Test {

@@ -8,8 +8,8 @@
 
 #include <sys/stat.h>
 
+#include "libs/testing/files/temp_folder.hpp"
 #include "zelvo/zelvo-scratch/src/io.hpp"
-#include "zelvo/zelvo-scratch/tests/scratch_fixtures.hpp"
 
 namespace zelvo_scratch::files {
 namespace {
@@ -76,7 +76,7 @@ TEST(DisksTest, DiskInfosFromFixture) {
 }
 
 TEST(DisksTest, KindsAndIdentities) {
-  testing::TempFolder tmp;
+  marblewick_testing::TempFolder tmp;
   struct stat st {};
   ASSERT_EQ(::stat(tmp.path().c_str(), &st), 0);
   const std::vector<MountedDisk> disks = {

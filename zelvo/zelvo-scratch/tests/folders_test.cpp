@@ -10,19 +10,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "libs/testing/files/env_var.hpp"
+#include "libs/testing/files/temp_folder.hpp"
 #include "zelvo/zelvo-scratch/src/files/disk.hpp"
 #include "zelvo/zelvo-scratch/src/files/disks.hpp"
 #include "zelvo/zelvo-scratch/src/files/fd.hpp"
 #include "zelvo/zelvo-scratch/src/files/owner.hpp"
 #include "zelvo/zelvo-scratch/src/io.hpp"
 #include "zelvo/zelvo-scratch/src/paths/product.hpp"
-#include "zelvo/zelvo-scratch/tests/scratch_fixtures.hpp"
 
 namespace zelvo_scratch::files {
 namespace {
 
-using testing::EnvVar;
-using testing::TempFolder;
+using marblewick_testing::EnvVar;
+using marblewick_testing::TempFolder;
 
 unsigned mode_of(const std::filesystem::path& p) {
   struct stat st {};

@@ -11,24 +11,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "libs/testing/files/temp_folder.hpp"
+
 namespace zelvo_scratch {
 namespace {
 
 using std::chrono::nanoseconds;
 
-// A fresh folder under the system temp folder, removed with its contents.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zelvo-io-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using marblewick_testing::TempFolder;
 
 int create_file(const std::filesystem::path& path) {
   return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -11,16 +11,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "libs/testing/files/temp_folder.hpp"
 #include "libs/base/crc32.hpp"
 #include "zelvo/zelvo-scratch/src/files/folders.hpp"
 #include "zelvo/zelvo-scratch/src/io.hpp"
 #include "zelvo/zelvo-scratch/src/probe/speed_cache.hpp"
-#include "zelvo/zelvo-scratch/tests/scratch_fixtures.hpp"
 
 namespace zelvo_scratch::probe {
 namespace {
 
-using testing::TempFolder;
+using marblewick_testing::TempFolder;
 using namespace std::chrono_literals;
 
 constexpr std::size_t kChunk = 4096;

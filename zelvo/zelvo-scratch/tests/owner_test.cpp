@@ -10,14 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "libs/testing/files/env_var.hpp"
+#include "libs/testing/files/temp_folder.hpp"
 #include "zelvo/zelvo-scratch/src/files/folders.hpp"
-#include "zelvo/zelvo-scratch/tests/scratch_fixtures.hpp"
 
 namespace zelvo_scratch::files {
 namespace {
 
-using testing::EnvVar;
-using testing::TempFolder;
+using marblewick_testing::EnvVar;
+using marblewick_testing::TempFolder;
 
 // A pid no process can have (above any pid_max), and one that always exists.
 constexpr std::uint32_t kDeadPid = INT_MAX - 1;

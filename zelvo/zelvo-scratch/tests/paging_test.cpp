@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <barrier>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -13,18 +12,20 @@
 #include <thread>
 #include <vector>
 
+#include "libs/testing/files/env_var.hpp"
+#include "libs/testing/files/eventually.hpp"
+#include "libs/testing/files/temp_folder.hpp"
 #include "zelvo/zelvo-scratch/src/block.hpp"
 #include "zelvo/zelvo-scratch/src/failure.hpp"
 #include "zelvo/zelvo-scratch/src/files/disk.hpp"
 #include "zelvo/zelvo-scratch/src/io.hpp"
 #include "zelvo/zelvo-scratch/src/manager.hpp"
-#include "zelvo/zelvo-scratch/tests/scratch_fixtures.hpp"
 
 namespace zelvo_scratch {
 namespace {
 
-using testing::EnvVar;
-using testing::TempFolder;
+using marblewick_testing::EnvVar;
+using marblewick_testing::TempFolder;
 
 constexpr std::size_t kTile = 256 * 256 * 4;  // one RGBA8 tile
 
@@ -492,11 +493,7 @@ TEST_F(PagingTest, WorkerPagesInTheBackground) {
   for (unsigned i = 0; i < 4; ++i) blocks.push_back(make_block(tile_bytes(Content::Solid, i)));
   ceiling.set(kTile);
   manager().notify();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (manager().over_budget() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_FALSE(manager().over_budget());
+  EXPECT_TRUE(marblewick_testing::eventually([] { return !manager().over_budget(); }));
   EXPECT_EQ(block_files().size(), 3u);
 }
 

@@ -4,20 +4,20 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <chrono>
 #include <fstream>
-#include <thread>
 
+#include "libs/testing/files/env_var.hpp"
+#include "libs/testing/files/eventually.hpp"
+#include "libs/testing/files/temp_folder.hpp"
 #include "zelvo/zelvo-scratch/src/files/synced.hpp"
 #include "zelvo/zelvo-scratch/src/paths/open_folder.hpp"
 #include "zelvo/zelvo-scratch/src/paths/product.hpp"
-#include "zelvo/zelvo-scratch/tests/scratch_fixtures.hpp"
 
 namespace zelvo_scratch::paths {
 namespace {
 
-using testing::EnvVar;
-using testing::TempFolder;
+using marblewick_testing::EnvVar;
+using marblewick_testing::TempFolder;
 
 TEST(PathsTest, DisplayAndLexicalIdentity) {
   struct Case {
@@ -211,9 +211,7 @@ TEST(PathsTest, StartDetachedRunsWithSessionEnvironmentOnly) {
   // The shell here is the program under test's stand-in, not a way to run
   // the arguments: they are passed as a vector.
   ASSERT_TRUE(start_detached(Command{"sh", {"-c", "env > \"$0.tmp\" && mv \"$0.tmp\" \"$0\"", out.string()}}));
-  for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  ASSERT_TRUE(marblewick_testing::eventually([&] { return std::filesystem::exists(out); }));
   std::ifstream in(out);
   const std::string env((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(env.find("LANG=C.UTF-8\n"), std::string::npos) << env;

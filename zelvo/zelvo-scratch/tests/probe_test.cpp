@@ -10,10 +10,11 @@
 #include <mutex>
 #include <thread>
 
+#include "libs/testing/files/eventually.hpp"
+#include "libs/testing/files/temp_folder.hpp"
 #include "zelvo/zelvo-scratch/src/files/folders.hpp"
 #include "zelvo/zelvo-scratch/src/io.hpp"
 #include "zelvo/zelvo-scratch/src/paths/product.hpp"
-#include "zelvo/zelvo-scratch/tests/scratch_fixtures.hpp"
 #include "zelvo/zelvo-startup/src/runtime.hpp"
 
 namespace zelvo_scratch::probe {
@@ -21,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using files::DiskInfo;
-using testing::TempFolder;
+using marblewick_testing::TempFolder;
 using zelvo_startup::Task;
 using zelvo_startup::TaskState;
 
@@ -40,13 +41,7 @@ DiskInfo disk(const fs::path& mount, std::string identity, std::uint8_t kind = f
                   .available = available, .total = kTB, .removable = false, .kind = kind};
 }
 
-// Waits for a background probe; each step is short, the limit only guards
-// against a hang.
-template <class Done>
-bool eventually(Done done) {
-  for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  return done();
-}
+using marblewick_testing::eventually;
 
 // A probe over injected disks, measurements, speed cache and start-up
 // record. Speeds are looked up by scratch root; a missing root fails.

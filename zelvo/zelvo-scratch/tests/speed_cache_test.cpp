@@ -13,15 +13,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "libs/testing/files/env_var.hpp"
+#include "libs/testing/files/temp_folder.hpp"
 #include "zelvo/zelvo-scratch/src/io.hpp"
 #include "zelvo/zelvo-scratch/src/probe/temporary_name.hpp"
-#include "zelvo/zelvo-scratch/tests/scratch_fixtures.hpp"
 
 namespace zelvo_scratch::probe {
 namespace {
 
-using testing::EnvVar;
-using testing::TempFolder;
+using marblewick_testing::EnvVar;
+using marblewick_testing::TempFolder;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

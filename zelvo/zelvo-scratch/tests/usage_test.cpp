@@ -109,12 +109,8 @@ TEST(ProcessMemoryTest, ReadsThisProcess) {
   const auto direct = read_resident_bytes();
   ASSERT_TRUE(direct.has_value());
   EXPECT_GT(*direct, 0u);
-  std::optional<std::uint64_t> cached = process_memory_bytes_cached();
-  for (int i = 0; i < 5000 && !cached; ++i) {
-    std::this_thread::sleep_for(milliseconds(1));
-    cached = process_memory_bytes_cached();
-  }
-  ASSERT_TRUE(cached.has_value());
+  std::optional<std::uint64_t> cached;
+  ASSERT_TRUE(eventually([&] { return (cached = process_memory_bytes_cached()).has_value(); }));
   EXPECT_GT(*cached, 0u);
 }
 
