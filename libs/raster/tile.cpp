@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "libs/base/panic.hpp"
-#include "zelvo/zelvo-scratch/src/failure.hpp"
+#include "zelvo/zelvo-scratch/scratch.hpp"
 
 namespace marblewick_raster {
 

@@ -23,7 +23,7 @@
 
 #include "libs/color/color.hpp"
 #include "libs/raster/allocation_error.hpp"
-#include "zelvo/zelvo-scratch/src/block.hpp"
+#include "zelvo/zelvo-scratch/scratch.hpp"
 
 namespace marblewick_raster {
 

@@ -1,70 +1,20 @@
 #pragma once
-// A scratch configuration of the process-wide manager with one session in a
-// temporary folder, undone at the end of the test; and the means to push
-// every block out to a block file and damage one of them.
-
-#include <gtest/gtest.h>
+// The scratch test kit's session (libs/testing/scratch), with the surface
+// helpers of the ops tests: damaging the block file of one tile, and tiles
+// that do not compress.
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <string>
-#include <vector>
 
 #include "libs/raster/surface.hpp"
-#include "zelvo/zelvo-scratch/src/files/disk.hpp"
-#include "zelvo/zelvo-scratch/src/manager.hpp"
-#include "zelvo/zelvo-scratch/tests/scratch_fixtures.hpp"
+#include "libs/testing/scratch/scratch_session.hpp"
 
 namespace marblewick_ops::ops_testing {
 
-class ScratchSession : public ::testing::Test {
+class ScratchSession : public marblewick_testing::ScratchSession {
  protected:
-  static zelvo_scratch::Manager& manager() { return *zelvo_scratch::Manager::global(); }
-
-  void SetUp() override {
-    constexpr std::uint64_t kQuota = 256u << 20;
-    const auto folder = tmp_.path() / "disk";
-    std::filesystem::create_directory(folder);
-    auto disk = zelvo_scratch::files::open_session(folder, kQuota, true);
-    ASSERT_TRUE(disk.has_value()) << disk.error().message();
-    (*disk)->quota = kQuota;
-    disk_ = *disk;
-    zelvo_scratch::Config config{
-        .disks = {zelvo_scratch::DiskConfig{.limit = kQuota, .path = folder, .enabled = true}},
-        .memory_bytes = 1u << 30,
-        .compressed_bytes = 0};  // nothing stays compressed in memory: out means on disk
-    const auto lock = manager().lock_maintenance();
-    manager().install_locked(config, {disk_});
-  }
-
-  void TearDown() override {
-    manager().memory_ceiling = zelvo_scratch::kNoLimit;
-    const auto lock = manager().lock_maintenance();
-    manager().uninstall_locked();
-  }
-
-  // Every unpinned block goes to its block file.
-  void page_everything_out() {
-    manager().memory_ceiling = 0;
-    ASSERT_TRUE(manager().maintain().has_value());
-    manager().memory_ceiling = zelvo_scratch::kNoLimit;
-  }
-
   // Flips a payload bit of the block file of the tile at `pos`.
   void damage(const marblewick_raster::Surface& surface, marblewick_geom::TileCoord pos) {
-    const std::string prefix = "tile-" + std::to_string((*surface.tile(pos))->block().id()) + "-";
-    for (const auto& e : std::filesystem::directory_iterator(disk_->session)) {
-      if (!e.path().filename().string().starts_with(prefix)) continue;
-      std::fstream io(e.path(), std::ios::in | std::ios::out | std::ios::binary);
-      io.seekg(45);
-      const char byte = static_cast<char>(io.get() ^ 1);
-      io.seekp(45);
-      io.put(byte);
-      return;
-    }
-    FAIL() << "no block file for the tile";
+    damage_block_file((*surface.tile(pos))->block().id());
   }
 
   // Fills the tile at `pos` with bytes that do not compress, so its block
@@ -80,10 +30,6 @@ class ScratchSession : public ::testing::Test {
       b = static_cast<std::byte>(x >> 24);
     }
   }
-
-  zelvo_scratch::testing::TempFolder tmp_;
-  zelvo_scratch::testing::EnvVar user_{"USERNAME", "tester"};
-  std::shared_ptr<zelvo_scratch::files::Disk> disk_;
 };
 
 }  // namespace marblewick_ops::ops_testing

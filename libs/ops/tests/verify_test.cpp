@@ -10,7 +10,7 @@
 #include "libs/ops/tests/scratch_session.hpp"
 #include "libs/ops/tests/test_document.hpp"
 #include "zelvo/zelvo-scratch/integrations/marblewick_ops.hpp"
-#include "zelvo/zelvo-scratch/src/failure.hpp"
+#include "zelvo/zelvo-scratch/scratch.hpp"
 
 namespace marblewick_ops {
 namespace {

@@ -16,7 +16,7 @@
 #include "libs/color/tests/cmyk_profiles.hpp"
 #include "libs/raster/pixel.hpp"
 #include "libs/raster/surface.hpp"
-#include "libs/raster/tests/scratch_pressure.hpp"
+#include "libs/testing/scratch/scratch_pressure.hpp"
 #include "libs/raster/tile_write.hpp"
 
 namespace marblewick_raster {
@@ -247,7 +247,7 @@ TEST(RasterConvert, TryConvertFailureLeavesTheSourceAsItWas) {
   const Surface before = source;
   const std::uint64_t serial = source.tile({0, 0})->serial();
   {
-    raster_testing::ScratchPressure pressure;
+    marblewick_testing::ScratchPressure pressure;
     const auto result = source.try_convert(kGray16);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), AllocationError::scratch_unavailable());

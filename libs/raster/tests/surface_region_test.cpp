@@ -12,7 +12,7 @@
 #include "libs/base/json/entry.hpp"
 #include "libs/base/panic.hpp"
 #include "libs/raster/surface.hpp"
-#include "libs/raster/tests/scratch_pressure.hpp"
+#include "libs/testing/scratch/scratch_pressure.hpp"
 #include "libs/testing/panic/panic.hpp"
 
 namespace marblewick_raster {
@@ -259,7 +259,7 @@ TEST(RasterRegion, FailedTryWriteRegionLeavesTheSurfaceAsItWas) {
   const std::uint64_t shared = s.tile({1, 0})->serial();
   const Floats data(600 * 2 * 3, 1.0f);
   {
-    raster_testing::ScratchPressure pressure;
+    marblewick_testing::ScratchPressure pressure;
     EXPECT_EQ(s.try_write_region(rect, data).error(), AllocationError::scratch_unavailable());
     EXPECT_EQ(s.read_region(rect), pixels_before);
     EXPECT_EQ(stored_pixel(s, 0, 0), (Bytes{51, 51, 51}));

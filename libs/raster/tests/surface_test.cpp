@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "libs/base/parallel.hpp"
-#include "libs/raster/tests/scratch_pressure.hpp"
+#include "libs/testing/scratch/scratch_pressure.hpp"
 
 namespace marblewick_raster {
 namespace {
@@ -145,7 +145,7 @@ TEST(RasterSurface, TryTileMutFailureLeavesTheSurfaceUnchanged) {
   const Surface b = a;
   const std::uint64_t serial = a.tile({0, 0})->serial();
   {
-    raster_testing::ScratchPressure pressure;
+    marblewick_testing::ScratchPressure pressure;
     // A shared tile whose copy cannot be made stays where it was.
     auto shared = a.try_tile_mut({0, 0});
     ASSERT_FALSE(shared.has_value());
@@ -251,7 +251,7 @@ TEST(RasterSurface, TryTakeTilesFailsBeforeTheSurfaceChanges) {
             AllocationError::out_of_memory(std::uint64_t{1} << 52));
   EXPECT_EQ(s, before);
 
-  raster_testing::ScratchPressure pressure;
+  marblewick_testing::ScratchPressure pressure;
   // A cell without a tile needs the default tile, which cannot be made.
   EXPECT_EQ(s.try_take_tiles({0, 0, 600, 10}).error(), AllocationError::scratch_unavailable());
   EXPECT_EQ(positions(s), (std::vector<TileCoord>{{0, 0}, {1, 0}}));

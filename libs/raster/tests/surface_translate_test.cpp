@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "libs/raster/surface.hpp"
-#include "libs/raster/tests/scratch_pressure.hpp"
-#include "zelvo/zelvo-scratch/src/failure.hpp"
+#include "libs/testing/scratch/scratch_pressure.hpp"
+#include "zelvo/zelvo-scratch/scratch.hpp"
 
 namespace marblewick_raster {
 namespace {
@@ -433,7 +433,7 @@ TEST(RasterTranslate, ScratchFailureUnwindsToTheCaller) {
   const Surface source = painted(Surface::new_(kRgba8), {{0, 0}});
   const Surface before = source;
   {
-    raster_testing::ScratchPressure pressure;
+    marblewick_testing::ScratchPressure pressure;
     // One pool thread: the calling one, which cannot get a new block.
     EXPECT_THROW(
         on_one_thread([&] { return source.translated(3, 0, kEverything); }),

@@ -15,8 +15,8 @@
 #include "libs/raster/allocation_error.hpp"
 #include "libs/raster/interrupt.hpp"
 #include "libs/raster/shared_tile.hpp"
-#include "libs/raster/tests/scratch_pressure.hpp"
-#include "zelvo/zelvo-scratch/src/failure.hpp"
+#include "libs/testing/scratch/scratch_pressure.hpp"
+#include "zelvo/zelvo-scratch/scratch.hpp"
 
 namespace marblewick_raster {
 namespace {
@@ -114,7 +114,7 @@ TEST(RasterTile, CloneCopiesTheBytesIntoANewBlock) {
 
 TEST(RasterTile, FallibleFormsReportScratchUnavailableWhereThePlainFormsRaise) {
   const Tile source = Tile::filled(kGray8, Bytes{5});
-  raster_testing::ScratchPressure pressure;
+  marblewick_testing::ScratchPressure pressure;
   EXPECT_EQ(Tile::try_filled(kGray8, Bytes{5}).error(), AllocationError::scratch_unavailable());
   EXPECT_EQ(source.try_clone().error(), AllocationError::scratch_unavailable());
   EXPECT_THROW(Tile::filled(kGray8, Bytes{5}), zelvo_scratch::ScratchFailure);
@@ -255,7 +255,7 @@ TEST(RasterTile, TryMakeMutLeavesTheHandleSharedWhenTheCopyFails) {
   const SharedTile holder = writer;
   SharedTile observed(Tile::filled(kGray8, Bytes{4}));
   const WeakTile observer = observed.downgrade();
-  raster_testing::ScratchPressure pressure;
+  marblewick_testing::ScratchPressure pressure;
 
   auto result = writer.try_make_mut();
   ASSERT_FALSE(result.has_value());
