@@ -19,21 +19,6 @@
 #include "zelvo/zelvo-scratch/src/utf8.hpp"
 
 namespace zelvo_scratch::files {
-namespace {
-
-// Reads until `out` is full, the file ends or a read fails; gives the count.
-std::size_t read_full(int fd, std::span<std::byte> out) {
-  std::size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
-}
-
-}  // namespace
 
 std::expected<std::vector<std::byte>, Error> DiskBlock::read(std::uint64_t decoded_length,
                                                              std::size_t element_size) const {

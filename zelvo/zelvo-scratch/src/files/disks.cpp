@@ -5,9 +5,9 @@
 #include <atomic>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <span>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
@@ -17,12 +17,16 @@
 
 #include "libs/base/memory.hpp"
 #include "libs/base/num_cast.hpp"
+#include "zelvo/zelvo-scratch/src/files/fd.hpp"
 #include "zelvo/zelvo-scratch/src/io.hpp"
 #include "zelvo/zelvo-scratch/src/paths/identity.hpp"
 #include "zelvo/zelvo-scratch/src/utf8.hpp"
 
 namespace zelvo_scratch::files {
 namespace {
+
+// Room for tens of thousands of mounts; the rest of a longer table is not read.
+constexpr std::size_t kMountInfoLimit = 4u << 20;
 
 constexpr std::array<std::string_view, 15> kExcluded = {
     // network and optical
@@ -68,14 +72,28 @@ bool parse_unsigned(std::string_view text, unsigned& value) {
   return ec == std::errc{} && end == text.data() + text.size();
 }
 
-std::optional<std::string> read_small_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+// A kernel file (sysfs, /proc) opened as any file the library reads, its
+// text cut at `limit` bytes; none when it cannot be opened.
+std::optional<std::string> read_kernel_file(const std::filesystem::path& path, std::size_t limit) {
+  auto fd = open_regular(path, O_RDONLY);
+  if (!fd) return std::nullopt;
+  constexpr std::size_t kChunk = 4096;
   std::string text;
-  text.resize(4096);
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
+  while (text.size() < limit) {
+    const std::size_t at = text.size();
+    text.resize(std::min(limit, at + kChunk));
+    const std::size_t wanted = text.size() - at;
+    const std::size_t got =
+        read_full(fd->get(), std::as_writable_bytes(std::span(text).subspan(at)));
+    text.resize(at + got);
+    if (got < wanted) break;
+  }
   return text;
+}
+
+// sysfs attributes and /proc/meminfo are a few lines.
+std::optional<std::string> read_small_file(const std::filesystem::path& path) {
+  return read_kernel_file(path, 4096);
 }
 
 using marblewick_base::saturating_mul;
@@ -158,11 +176,12 @@ bool excluded_file_system(std::string_view file_system) {
 }
 
 std::vector<MountedDisk> mounted_disks() {
-  std::ifstream in("/proc/self/mountinfo", std::ios::binary);
-  if (!in) return {};
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::optional<std::string> text = read_kernel_file("/proc/self/mountinfo", kMountInfoLimit);
+  if (!text) return {};
+  // A table cut at the limit loses its partial last line.
+  if (text->size() == kMountInfoLimit) text->resize(text->rfind('\n') + 1);
   std::vector<MountedDisk> out;
-  for (const MountEntry& entry : parse_mountinfo(text)) {
+  for (const MountEntry& entry : parse_mountinfo(*text)) {
     if (excluded_file_system(entry.file_system)) continue;
     struct statvfs vfs {};
     if (::statvfs(entry.mount.c_str(), &vfs) != 0) continue;

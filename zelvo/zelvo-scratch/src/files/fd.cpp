@@ -33,6 +33,17 @@ void Fd::close() {
   fd_ = -1;
 }
 
+std::size_t read_full(int fd, std::span<std::byte> out) {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
 std::error_code last_error() { return std::error_code(errno, std::system_category()); }
 
 std::expected<Fd, std::error_code> open_regular(const std::filesystem::path& path, int flags,

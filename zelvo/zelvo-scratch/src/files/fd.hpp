@@ -4,8 +4,10 @@
 // when nothing (not even a dangling link) has that name yet. Every
 // descriptor is close-on-exec.
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <span>
 #include <system_error>
 #include <utility>
 
@@ -48,6 +50,9 @@ std::expected<Fd, std::error_code> create_exclusive(const std::filesystem::path&
 // Opens a folder itself (never through a final link) for fstat, fchmod and
 // the *at calls.
 std::expected<Fd, std::error_code> open_folder(const std::filesystem::path& path);
+
+// Reads until `out` is full, the file ends or a read fails; gives the count.
+std::size_t read_full(int fd, std::span<std::byte> out);
 
 // errno as a system error code.
 std::error_code last_error();
