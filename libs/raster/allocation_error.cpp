@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "libs/base/memory.hpp"
 #include "libs/base/panic.hpp"
 
 namespace marblewick_raster {
@@ -16,6 +17,10 @@ std::string AllocationError::message() const {
       return fmt::format("not enough memory to allocate {} bytes", bytes_);
   }
   MW_PANIC("AllocationError kind out of range");
+}
+
+bool admitted(std::uint64_t bytes) {
+  return bytes < kAdmitBytes || marblewick_base::fits_in_memory(bytes);
 }
 
 }  // namespace marblewick_raster

@@ -4,6 +4,9 @@
 // the plain forms treat the same failures as fatal.
 
 #include <cstdint>
+#include <expected>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 namespace marblewick_raster {
@@ -36,5 +39,30 @@ class AllocationError {
   Kind kind_;
   std::uint64_t bytes_;
 };
+
+// Buffers at least this large are checked against available memory before
+// they are allocated (smaller ones are not worth reading /proc): Linux
+// grants almost any allocation and kills the process later.
+inline constexpr std::uint64_t kAdmitBytes = std::uint64_t{16} << 20;
+
+// Whether a buffer of `bytes` may be allocated: always below kAdmitBytes,
+// else when it fits in available memory.
+bool admitted(std::uint64_t bytes);
+
+// How every fallible form allocates: admits `bytes` (the size of the
+// request), then calls `allocate`, which sizes a container. A refusal,
+// std::bad_alloc or std::length_error is OutOfMemory(bytes).
+template <class Allocate>
+std::expected<void, AllocationError> try_allocate(std::uint64_t bytes, Allocate&& allocate) {
+  if (!admitted(bytes)) return std::unexpected(AllocationError::out_of_memory(bytes));
+  try {
+    allocate();
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(AllocationError::out_of_memory(bytes));
+  } catch (const std::length_error&) {
+    return std::unexpected(AllocationError::out_of_memory(bytes));
+  }
+  return {};
+}
 
 }  // namespace marblewick_raster

@@ -1,10 +1,7 @@
 #include "libs/raster/surface.hpp"
 
 #include <limits>
-#include <new>
-#include <stdexcept>
 
-#include "libs/base/memory.hpp"
 #include "libs/raster/pixel.hpp"
 
 namespace marblewick_raster {
@@ -17,9 +14,6 @@ using marblewick_geom::TileCoord;
 
 // try_take_tiles refuses this many touched cells or more.
 constexpr std::uint64_t kMaxTakenCells = std::uint64_t{1} << 60;
-// Cell lists at least this large are checked against available memory
-// before they are reserved (smaller ones are not worth reading /proc).
-constexpr std::uint64_t kAdmitListBytes = std::uint64_t{16} << 20;
 
 std::vector<std::uint8_t> encode_default(const PixelFormat& format,
                                          std::span<const float> samples) {
@@ -103,15 +97,9 @@ std::expected<std::vector<Surface::TilePair>, AllocationError> Surface::try_take
   if (cells >= kMaxTakenCells) return std::unexpected(AllocationError::too_large());
   // cells < 2^60, and a pair is 16 bytes, so this cannot wrap.
   const std::uint64_t list_bytes = cells * sizeof(TilePair);
-  if (list_bytes >= kAdmitListBytes && !marblewick_base::fits_in_memory(list_bytes)) {
-    return std::unexpected(AllocationError::out_of_memory(list_bytes));
-  }
-  try {
-    taken.reserve(static_cast<std::size_t>(cells));
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(AllocationError::out_of_memory(list_bytes));
-  } catch (const std::length_error&) {
-    return std::unexpected(AllocationError::out_of_memory(list_bytes));
+  if (auto ok = try_allocate(list_bytes, [&] { taken.reserve(static_cast<std::size_t>(cells)); });
+      !ok) {
+    return std::unexpected(ok.error());
   }
 
   // Stored tiles inside the rectangle's cells: fewer than the cells means

@@ -6,7 +6,6 @@
 #include "libs/raster/surface.hpp"
 
 #include <cstring>
-#include <new>
 #include <unordered_map>
 
 #include "libs/raster/pixel.hpp"
@@ -17,12 +16,10 @@ namespace {
 
 using marblewick_color::PixelFormat;
 
-constexpr std::size_t kRowPixels = 256;
-
 // One tile row of source samples, RGBA and target samples, allocated once
 // per conversion.
 std::size_t row_buffer_floats(const PixelFormat& from, const PixelFormat& to) {
-  return kRowPixels * (from.samples() + 4 + to.samples());
+  return TILE_ROW_PIXELS * (from.samples() + 4 + to.samples());
 }
 
 // Converts every pixel of `src` (in `from`) into `dst` (in `to`), under one
@@ -41,26 +38,26 @@ void convert_tile(const Tile& src, Tile& dst, const PixelFormat& from, const Pix
   }
 
   const std::size_t from_samples = from.samples(), to_samples = to.samples();
-  const std::size_t from_row_bytes = kRowPixels * from.pixel_bytes();
-  const std::size_t to_row_bytes = kRowPixels * to.pixel_bytes();
-  const std::span<float> src_row = buffer.first(kRowPixels * from_samples);
-  const std::span<float> rgba = buffer.subspan(src_row.size(), kRowPixels * 4);
+  const std::size_t from_row_bytes = TILE_ROW_PIXELS * from.pixel_bytes();
+  const std::size_t to_row_bytes = TILE_ROW_PIXELS * to.pixel_bytes();
+  const std::span<float> src_row = buffer.first(TILE_ROW_PIXELS * from_samples);
+  const std::span<float> rgba = buffer.subspan(src_row.size(), TILE_ROW_PIXELS * 4);
   const std::span<float> dst_row =
-      buffer.subspan(src_row.size() + rgba.size(), kRowPixels * to_samples);
+      buffer.subspan(src_row.size() + rgba.size(), TILE_ROW_PIXELS * to_samples);
   const std::size_t channels = marblewick_color::channels(from.mode);
 
-  for (std::size_t row = 0; row < kRowPixels; ++row) {
+  for (std::size_t row = 0; row < TILE_ROW_PIXELS; ++row) {
     decode_samples(from.sample, in.subspan(row * from_row_bytes, from_row_bytes), src_row);
     if (from.mode == to.mode) {
       const float* s = src_row.data();
       float* d = dst_row.data();
-      for (std::size_t i = 0; i < kRowPixels; ++i, s += from_samples, d += to_samples) {
+      for (std::size_t i = 0; i < TILE_ROW_PIXELS; ++i, s += from_samples, d += to_samples) {
         for (std::size_t c = 0; c < channels; ++c) d[c] = s[c];
         if (to.alpha) d[channels] = from.alpha ? s[channels] : 1.0f;
       }
     } else {
-      to_rgba_pixels(from, kRowPixels, src_row, rgba);
-      from_rgba_pixels(to, kRowPixels, rgba, dst_row);
+      to_rgba_pixels(from, TILE_ROW_PIXELS, src_row, rgba);
+      from_rgba_pixels(to, TILE_ROW_PIXELS, rgba, dst_row);
     }
     encode_samples(to.sample, dst_row, out.subspan(row * to_row_bytes, to_row_bytes));
   }
@@ -108,10 +105,8 @@ Surface Surface::convert(const PixelFormat& format) const {
 std::expected<Surface, AllocationError> Surface::try_convert(const PixelFormat& format) const {
   std::vector<float> buffer;
   const std::size_t floats = row_buffer_floats(format_, format);
-  try {
-    buffer.resize(floats);
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(AllocationError::out_of_memory(floats * sizeof(float)));
+  if (auto ok = try_allocate(floats * sizeof(float), [&] { buffer.resize(floats); }); !ok) {
+    return std::unexpected(ok.error());
   }
   return convert_surface(*this, format, buffer, [](Surface& s, marblewick_geom::TileCoord pos) {
     return s.try_tile_mut(pos);

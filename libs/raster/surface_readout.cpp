@@ -15,7 +15,6 @@
 #include <new>
 #include <stdexcept>
 
-#include "libs/base/memory.hpp"
 #include "libs/base/panic.hpp"
 #include "libs/base/parallel.hpp"
 #include "libs/raster/pixel.hpp"
@@ -33,12 +32,8 @@ using Count = unsigned __int128;
 using Rgba = std::array<float, 4>;
 using Rgba8 = std::array<std::uint8_t, 4>;
 
-constexpr std::size_t kRowPixels = 256;
 constexpr std::size_t kMaxSamples = 5;
 constexpr std::size_t kMaxPixelBytes = 20;
-// Interleaved buffers at least this large are checked against available
-// memory before they are allocated.
-constexpr std::uint64_t kAdmitBufferBytes = std::uint64_t{16} << 20;
 
 // The part of `rect` inside the cell at `pos`.
 Rect cell_part(TileCoord pos, const Rect& rect) {
@@ -74,7 +69,7 @@ void for_each_part_row(TileCoord pos, const Rect& rect, std::size_t pixel_bytes,
     const std::uint64_t row = static_cast<std::uint64_t>(std::int64_t{y} - rect.y0);
     const std::size_t tile_row = static_cast<std::size_t>(std::int64_t{y} - cell.y0);
     visit(RowPlace{static_cast<std::size_t>(row * width + column),
-                   (tile_row * kRowPixels + cell_x) * pixel_bytes},
+                   (tile_row * TILE_ROW_PIXELS + cell_x) * pixel_bytes},
           pixels);
   }
 }
@@ -148,8 +143,8 @@ void row_to_rgba(const PixelFormat& format, const std::uint8_t* src, std::size_t
     return;
   }
   // Everything else: decode the row, then convert the run.
-  std::array<float, kRowPixels * kMaxSamples> samples;
-  std::array<float, kRowPixels * 4> rgba;
+  std::array<float, TILE_ROW_PIXELS * kMaxSamples> samples;
+  std::array<float, TILE_ROW_PIXELS * 4> rgba;
   const std::size_t count = pixels * format.samples();
   decode_samples(format.sample, {src, count * marblewick_color::bytes(format.sample)},
                  std::span(samples).first(count));
@@ -171,7 +166,7 @@ float Surface::sample_channel(std::int32_t x, std::int32_t y) const {
   const SharedTile* stored = tile({x >> marblewick_geom::TILE_SHIFT, y >> marblewick_geom::TILE_SHIFT});
   if (!stored) return marblewick_color::read_sample(default_bytes_, format_.sample, 0);
   const auto lease = (*stored)->bytes();
-  const std::size_t index = static_cast<std::size_t>(y & 0xff) * kRowPixels + (x & 0xff);
+  const std::size_t index = static_cast<std::size_t>(y & 0xff) * TILE_ROW_PIXELS + (x & 0xff);
   return marblewick_color::read_sample(
       as_u8(lease.bytes()).subspan(index * format_.pixel_bytes(), format_.pixel_bytes()),
       format_.sample, 0);
@@ -212,7 +207,7 @@ void Surface::read_rgba8_into(const Rect& rect, std::span<Rgba8> out) const {
   const std::size_t pixel_bytes = format_.pixel_bytes();
   const bool same_bytes =
       format_.mode == ColorMode::Rgb && format_.sample == SampleType::U8 && format_.alpha;
-  std::array<Rgba, kRowPixels> row;
+  std::array<Rgba, TILE_ROW_PIXELS> row;
 
   for (const TileCoord pos : rect.tiles()) {
     const SharedTile* stored = tile(pos);
@@ -244,24 +239,19 @@ std::expected<std::vector<std::uint8_t>, AllocationError> Surface::try_to_interl
     return std::unexpected(AllocationError::too_large());
   }
   const std::uint64_t bytes = static_cast<std::uint64_t>(size);
-  // Linux grants almost any allocation and kills the process later.
-  if (bytes >= kAdmitBufferBytes && !marblewick_base::fits_in_memory(bytes)) {
-    return std::unexpected(AllocationError::out_of_memory(bytes));
-  }
   std::vector<std::uint8_t> out;
-  try {
-    if (bytes > out.max_size()) throw std::length_error("interleaved buffer");
-    out.resize(static_cast<std::size_t>(bytes));
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(AllocationError::out_of_memory(bytes));
-  } catch (const std::length_error&) {
-    return std::unexpected(AllocationError::out_of_memory(bytes));
+  if (auto ok = try_allocate(bytes, [&] {
+        if (bytes > out.max_size()) throw std::length_error("interleaved buffer");
+        out.resize(static_cast<std::size_t>(bytes));
+      });
+      !ok) {
+    return std::unexpected(ok.error());
   }
   if (bytes == 0) return out;
 
   // The default pixel over one tile row: absent cells copy from it.
-  std::array<std::uint8_t, kRowPixels * kMaxPixelBytes> fill;
-  for (std::size_t i = 0; i < kRowPixels; ++i) {
+  std::array<std::uint8_t, TILE_ROW_PIXELS * kMaxPixelBytes> fill;
+  for (std::size_t i = 0; i < TILE_ROW_PIXELS; ++i) {
     std::memcpy(fill.data() + i * pixel_bytes, default_bytes_.data(), pixel_bytes);
   }
   for_each_cell(rect, [&](TileCoord pos) {
@@ -327,7 +317,7 @@ void Surface::sample_row_strided(std::int32_t y, std::int32_t x0, std::int32_t s
   }
   const std::int64_t stride = step < 1 ? 1 : step;
   const std::int32_t ty = y >> marblewick_geom::TILE_SHIFT;
-  const std::size_t row_start = static_cast<std::size_t>(y & 0xff) * kRowPixels;
+  const std::size_t row_start = static_cast<std::size_t>(y & 0xff) * TILE_ROW_PIXELS;
   const std::size_t pixel_bytes = format_.pixel_bytes();
   std::int64_t x = x0;
   std::size_t i = 0;

@@ -16,10 +16,8 @@
 #include <limits>
 #include <new>
 #include <optional>
-#include <stdexcept>
 #include <unordered_map>
 
-#include "libs/base/memory.hpp"
 #include "libs/base/panic.hpp"
 #include "libs/raster/pixel.hpp"
 #include "libs/raster/tile_write.hpp"
@@ -32,15 +30,12 @@ using marblewick_geom::Rect;
 using marblewick_geom::TileCoord;
 using Count = unsigned __int128;
 
-constexpr std::size_t kRowPixels = 256;
 constexpr std::size_t kMaxSamples = 5;
 constexpr std::size_t kMaxPixelBytes = 20;
 // A region buffer may hold fewer than 2^62 floats, and at most the largest
 // allocation, 2^63 - 4 bytes.
 constexpr Count kRegionSampleLimit = Count{1} << 62;
 constexpr Count kRegionByteLimit = (Count{1} << 63) - 4;
-// Buffers at least this large are checked against available memory first.
-constexpr std::uint64_t kAdmitBufferBytes = std::uint64_t{16} << 20;
 
 // The part of `rect` inside the cell at `pos` (empty for an untouched cell).
 Rect cell_part(TileCoord pos, const Rect& rect) {
@@ -58,7 +53,7 @@ Count region_samples(const Rect& rect, std::size_t samples) {
 
 // The pixel's index within its tile: (y mod 256) x 256 + (x mod 256).
 std::size_t tile_index(std::int32_t x, std::int32_t y) {
-  return static_cast<std::size_t>(y & 0xff) * kRowPixels + static_cast<std::size_t>(x & 0xff);
+  return static_cast<std::size_t>(y & 0xff) * TILE_ROW_PIXELS + static_cast<std::size_t>(x & 0xff);
 }
 
 TileCoord cell_of(std::int32_t x, std::int32_t y) {
@@ -82,17 +77,15 @@ std::size_t plain_buffer_len(const Rect& rect, std::size_t samples) {
     MW_PANIC("read_region: the rectangle holds too many samples for one buffer; read it in bands");
   }
   const std::uint64_t bytes = static_cast<std::uint64_t>(count * sizeof(float));
-  if (bytes >= kAdmitBufferBytes && !marblewick_base::fits_in_memory(bytes)) {
-    throw std::bad_alloc();
-  }
+  if (!admitted(bytes)) throw std::bad_alloc();
   return static_cast<std::size_t>(count);
 }
 
 // `pixel` repeated over one tile row (256 pixels).
-std::array<std::uint8_t, kRowPixels * kMaxPixelBytes> pixel_row(
+std::array<std::uint8_t, TILE_ROW_PIXELS * kMaxPixelBytes> pixel_row(
     std::span<const std::uint8_t> pixel) {
-  std::array<std::uint8_t, kRowPixels * kMaxPixelBytes> row{};
-  for (std::size_t i = 0; i < kRowPixels; ++i) {
+  std::array<std::uint8_t, TILE_ROW_PIXELS * kMaxPixelBytes> row{};
+  for (std::size_t i = 0; i < TILE_ROW_PIXELS; ++i) {
     std::memcpy(row.data() + i * pixel.size(), pixel.data(), pixel.size());
   }
   return row;
@@ -165,7 +158,7 @@ void Surface::read_samples_into(const Rect& rect, std::span<float> out) const {
       if (stored) {
         const std::size_t tile_row = static_cast<std::size_t>(std::int64_t{y} - cell.y0);
         decode_samples(format_.sample,
-                       bytes.subspan((tile_row * kRowPixels + cell_x) * pixel_bytes), segment);
+                       bytes.subspan((tile_row * TILE_ROW_PIXELS + cell_x) * pixel_bytes), segment);
       } else {
         for (std::size_t at = 0; at < run; at += samples) {
           std::copy_n(fill.begin(), samples, segment.begin() + static_cast<std::ptrdiff_t>(at));
@@ -186,16 +179,9 @@ std::expected<std::vector<float>, AllocationError> Surface::try_read_region(
   const Count count = region_samples(rect, format_.samples());
   if (count >= kRegionSampleLimit) return std::unexpected(AllocationError::too_large());
   const std::uint64_t bytes = static_cast<std::uint64_t>(count * sizeof(float));
-  if (bytes >= kAdmitBufferBytes && !marblewick_base::fits_in_memory(bytes)) {
-    return std::unexpected(AllocationError::out_of_memory(bytes));
-  }
   std::vector<float> out;
-  try {
-    out.resize(static_cast<std::size_t>(count));
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(AllocationError::out_of_memory(bytes));
-  } catch (const std::length_error&) {
-    return std::unexpected(AllocationError::out_of_memory(bytes));
+  if (auto ok = try_allocate(bytes, [&] { out.resize(static_cast<std::size_t>(count)); }); !ok) {
+    return std::unexpected(ok.error());
   }
   read_samples_into(rect, out);
   return out;
@@ -241,10 +227,10 @@ std::expected<void, AllocationError> Surface::try_write_region(const Rect& rect,
   std::vector<std::pair<SharedTile*, SharedTile>> copies;  // stored handle, its copy
   TileMap created;
   const std::uint64_t cells = rect.tile_count();
-  try {
-    ready.reserve(static_cast<std::size_t>(cells));
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(AllocationError::out_of_memory(cells * sizeof(Ready)));
+  if (auto ok = try_allocate(cells * sizeof(Ready),
+                             [&] { ready.reserve(static_cast<std::size_t>(cells)); });
+      !ok) {
+    return std::unexpected(ok.error());
   }
   for (const TileCoord pos : rect.tiles()) {
     const auto it = tiles_.find(pos);
@@ -322,7 +308,7 @@ void Surface::fill_rect(const Rect& rect, std::span<const float> samples) {
     for (std::int32_t y = part.y0; y < part.y1; ++y) {
       const std::size_t tile_row = static_cast<std::size_t>(std::int64_t{y} - cell.y0);
       auto lease = target.bytes_mut();
-      std::memcpy(lease.bytes().data() + (tile_row * kRowPixels + cell_x) * pixel_bytes, row.data(),
+      std::memcpy(lease.bytes().data() + (tile_row * TILE_ROW_PIXELS + cell_x) * pixel_bytes, row.data(),
                   run);
     }
   }
@@ -410,7 +396,7 @@ bool Surface::has_tiles_in(const Rect& rect) const {
 
 void Surface::prune() {
   const std::size_t pixel_bytes = format_.pixel_bytes();
-  const std::size_t row_bytes = kRowPixels * pixel_bytes;
+  const std::size_t row_bytes = TILE_ROW_PIXELS * pixel_bytes;
   const auto row = pixel_row(default_bytes_);
   // A tile stored in many cells (a fill's solid tile) is read once.
   std::unordered_map<std::uint64_t, bool> all_default;
@@ -418,7 +404,7 @@ void Surface::prune() {
   const auto holds_only_default = [&](const Tile& t) {
     const auto lease = t.bytes();
     const std::uint8_t* bytes = as_u8(lease.bytes()).data();
-    for (std::size_t y = 0; y < kRowPixels; ++y) {
+    for (std::size_t y = 0; y < TILE_ROW_PIXELS; ++y) {
       if (std::memcmp(bytes + y * row_bytes, row.data(), row_bytes) != 0) return false;
     }
     return true;

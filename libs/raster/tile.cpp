@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -16,8 +15,6 @@ namespace {
 using marblewick_color::PixelFormat;
 using zelvo_scratch::Block;
 
-constexpr std::size_t kRowPixels = 256;
-constexpr std::size_t kRows = 256;
 // Content bounds compare rows in blocks of this many bytes; a row of 256
 // pixels is always a whole number of them (256 x pixel size = 64 x 4 x size).
 constexpr std::size_t kCompareBlock = 64;
@@ -45,9 +42,9 @@ Tile Tile::filled(const PixelFormat& format, std::span<const std::uint8_t> pixel
   std::vector<std::byte> bytes(TILE_PIXELS * pixel_bytes);  // zero-filled
   if (!all_zero(pixel)) {
     // Build the first row, then copy it down.
-    const std::size_t row_bytes = kRowPixels * pixel_bytes;
+    const std::size_t row_bytes = TILE_ROW_PIXELS * pixel_bytes;
     repeat_pixel(as_u8(std::span(bytes).first(row_bytes)), pixel);
-    for (std::size_t y = 1; y < kRows; ++y) {
+    for (std::size_t y = 1; y < TILE_ROW_PIXELS; ++y) {
       std::memcpy(bytes.data() + y * row_bytes, bytes.data(), row_bytes);
     }
   }
@@ -61,10 +58,8 @@ std::expected<Tile, AllocationError> Tile::try_filled(const PixelFormat& format,
   const std::size_t pixel_bytes = format.pixel_bytes();
   const std::size_t length = TILE_PIXELS * pixel_bytes;
   std::vector<std::byte> bytes;
-  try {
-    bytes.resize(length);  // zero-filled
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(AllocationError::out_of_memory(length));
+  if (auto ok = try_allocate(length, [&] { bytes.resize(length); }); !ok) {  // zero-filled
+    return std::unexpected(ok.error());
   }
   if (!all_zero(pixel)) repeat_pixel(as_u8(std::span(bytes)), pixel);
   auto block = Block::try_new(std::move(bytes), pixel_bytes);
@@ -88,10 +83,10 @@ std::expected<Tile, AllocationError> Tile::try_clone() const {
   std::vector<std::byte> copy;
   {
     const auto lease = block_.read_or_fail();
-    try {
-      copy.assign(lease.bytes().begin(), lease.bytes().end());
-    } catch (const std::bad_alloc&) {
-      return std::unexpected(AllocationError::out_of_memory(lease.bytes().size()));
+    if (auto ok = try_allocate(lease.bytes().size(),
+                               [&] { copy.assign(lease.bytes().begin(), lease.bytes().end()); });
+        !ok) {
+      return std::unexpected(ok.error());
     }
   }
   auto block = Block::try_new(std::move(copy), block_.element_size());
@@ -109,13 +104,13 @@ zelvo_scratch::WriteLease Tile::bytes_mut() {
 
 std::optional<TileBounds> Tile::content_bounds(std::span<const std::uint8_t> default_pixel) const {
   if (default_pixel.empty()) return std::nullopt;
-  const std::size_t row_bytes = kRowPixels * default_pixel.size();
+  const std::size_t row_bytes = TILE_ROW_PIXELS * default_pixel.size();
   std::vector<std::uint8_t> default_row(row_bytes);
   repeat_pixel(default_row, default_pixel);
 
   const auto lease = bytes();
   const std::span<const std::uint8_t> all = as_u8(lease.bytes());
-  if (all.size() < kRows * row_bytes) {
+  if (all.size() < TILE_ROW_PIXELS * row_bytes) {
     MW_PANIC("Tile::content_bounds: the default pixel is longer than the tile's pixels");
   }
   const std::size_t pixel_bytes = default_pixel.size();
@@ -125,8 +120,8 @@ std::optional<TileBounds> Tile::content_bounds(std::span<const std::uint8_t> def
                        kCompareBlock) != 0;
   };
 
-  std::size_t x0 = kRowPixels, y0 = kRows, x1 = 0, y1 = 0;
-  for (std::size_t y = 0; y < kRows; ++y) {
+  std::size_t x0 = TILE_ROW_PIXELS, y0 = TILE_ROW_PIXELS, x1 = 0, y1 = 0;
+  for (std::size_t y = 0; y < TILE_ROW_PIXELS; ++y) {
     const std::uint8_t* row = all.data() + y * row_bytes;
     std::size_t first_block = 0;
     while (first_block < blocks && !block_differs(row, first_block)) ++first_block;

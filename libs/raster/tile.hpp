@@ -22,12 +22,16 @@
 #include <span>
 
 #include "libs/color/color.hpp"
+#include "libs/geom/rect.hpp"
 #include "libs/raster/allocation_error.hpp"
 #include "zelvo/zelvo-scratch/scratch.hpp"
 
 namespace marblewick_raster {
 
-inline constexpr std::size_t TILE_PIXELS = 256 * 256;
+// A tile is TILE_SIZE pixels on each side: TILE_ROW_PIXELS pixels in each of
+// TILE_ROW_PIXELS rows.
+inline constexpr std::size_t TILE_ROW_PIXELS = static_cast<std::size_t>(marblewick_geom::TILE_SIZE);
+inline constexpr std::size_t TILE_PIXELS = TILE_ROW_PIXELS * TILE_ROW_PIXELS;
 
 // Lease bytes as the unsigned bytes that the pixel helpers (pixel.hpp) and
 // pixel values such as a surface's default pixel use.

@@ -44,7 +44,7 @@ void write_tile(Tile& tile, std::int32_t tx, std::int32_t ty, const Rect& rect,
     }
     const std::size_t tile_row = first_row + static_cast<std::size_t>(y - y0);
     encode_samples(sample, data.subspan(pixel * samples, run),
-                   bytes.subspan((tile_row * 256 + cell_x) * pixel_bytes));
+                   bytes.subspan((tile_row * TILE_ROW_PIXELS + cell_x) * pixel_bytes));
   }
 }
 

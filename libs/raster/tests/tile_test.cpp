@@ -6,11 +6,15 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <new>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "libs/base/memory.hpp"
 #include "libs/base/panic.hpp"
 #include "libs/raster/allocation_error.hpp"
 #include "libs/raster/interrupt.hpp"
@@ -333,6 +337,41 @@ TEST(RasterTile, AllocationErrorMessages) {
   EXPECT_EQ(AllocationError::out_of_memory(262144).bytes(), 262144u);
   EXPECT_EQ(AllocationError::out_of_memory(262144).kind(), AllocationError::Kind::OutOfMemory);
   EXPECT_NE(AllocationError::out_of_memory(1), AllocationError::out_of_memory(2));
+}
+
+// Every fallible allocation maps its failures to OutOfMemory carrying the
+// size of the request; a request past what memory holds is refused before
+// anything is allocated.
+TEST(RasterTile, TryAllocateMapsFailuresToOutOfMemory) {
+  struct Case {
+    const char* name;
+    std::uint64_t bytes;
+    std::function<void()> allocate;
+    bool ok;
+  };
+  int calls = 0;
+  const Case cases[] = {
+      {"allocates", 100, [&] { ++calls; }, true},
+      {"bad_alloc", 100, [&] { ++calls; throw std::bad_alloc(); }, false},
+      {"length_error", kAdmitBytes - 1, [&] { ++calls; throw std::length_error("x"); }, false},
+  };
+  for (const Case& c : cases) {
+    const auto result = try_allocate(c.bytes, c.allocate);
+    EXPECT_EQ(result.has_value(), c.ok) << c.name;
+    if (!c.ok) {
+      EXPECT_EQ(result.error(), AllocationError::out_of_memory(c.bytes)) << c.name;
+    }
+  }
+  EXPECT_EQ(calls, 3);
+
+  EXPECT_TRUE(admitted(kAdmitBytes - 1));  // small requests never read /proc
+  if (marblewick_base::mem_available_bytes()) {
+    const std::uint64_t huge = std::uint64_t{1} << 62;
+    EXPECT_FALSE(admitted(huge));
+    const auto refused = try_allocate(huge, [&] { ++calls; });
+    EXPECT_EQ(refused.error(), AllocationError::out_of_memory(huge));
+    EXPECT_EQ(calls, 3);  // never asked
+  }
 }
 
 TEST(RasterTile, InterruptCallbacks) {
