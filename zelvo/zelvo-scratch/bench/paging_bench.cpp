@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <string>
 #include <vector>
 
+#include "libs/testing/files/temp_folder.hpp"
 #include "zelvo/zelvo-scratch/src/block.hpp"
 #include "zelvo/zelvo-scratch/src/files/disk.hpp"
 #include "zelvo/zelvo-scratch/src/manager.hpp"
@@ -49,13 +49,11 @@ std::vector<std::byte> tile_bytes(int content, unsigned seed) {
 class Session {
  public:
   explicit Session(int tier) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zelvo-paging-bench-XXXXXX").string();
-    folder_ = ::mkdtemp(pattern.data());
-    auto disk = files::open_session(folder_, std::nullopt, true);
+    auto disk = files::open_session(folder_.path(), std::nullopt, true);
     if (!disk) std::abort();
     (*disk)->quota = std::uint64_t{1} << 40;
     const std::uint64_t compressed = tier == Compressed ? std::uint64_t{1} << 30 : 0;
-    Config config{.disks = {DiskConfig{.limit = std::nullopt, .path = folder_, .enabled = true}},
+    Config config{.disks = {DiskConfig{.limit = std::nullopt, .path = folder_.path(), .enabled = true}},
                   .memory_bytes = std::uint64_t{1} << 30,
                   .compressed_bytes = compressed};
     const auto lock = manager().lock_maintenance();
@@ -67,13 +65,11 @@ class Session {
       manager().uninstall_locked();
     }
     manager().memory_ceiling = kNoLimit;
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
   }
   static Manager& manager() { return *Manager::global(); }
 
  private:
-  std::filesystem::path folder_;
+  marblewick_testing::TempFolder folder_{"zelvo-paging-bench"};
 };
 
 // Ceiling that sends (nearly) every tile out: to disk with no compressed
