@@ -81,13 +81,15 @@ struct Layer {
   LayerContent content;
   std::vector<PsdBlock> psd_blocks;  // as read from a PSD file
   std::optional<std::uint32_t> psd_id;  // the layer's id in a PSD file
-  std::optional<FillCache> fill_cache;
+  // Rendered whole and replaced whole: copies of the layer share it.
+  SharedValue<FillCache> fill_cache;
   std::optional<std::uint64_t> link_group;  // layers with the same number are linked
   // Bit k set: the document's colour channel k takes no part in this
   // layer's blending. Bits 0 to 3 only.
   std::uint32_t excluded_channels = 0;
   advanced::AdvancedBlending advanced;
-  std::optional<video::VideoData> video;
+  // Most layers have none; copies of a layer share it.
+  SharedValue<video::VideoData> video;
   blend_if::BlendIf blend_if;
   std::optional<SharedText> xmp;
 

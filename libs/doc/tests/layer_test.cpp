@@ -164,6 +164,37 @@ TEST(LayerRecord, SharedBlocksCompareByContent) {
   EXPECT_EQ(ByteBlock{}, ByteBlock{});
 }
 
+TEST(LayerRecord, CopiesShareTheFillCacheAndVideoAndCompareThemByContent) {
+  Fill red;
+  red.value = Fill::Solid{marblewick_color::Color{ColorMode::Rgb, {1.0f, 0.0f, 0.0f, 0.0f}, 1.0f}};
+  const auto cache = [&](Fill fill) {
+    return FillCache{std::move(fill), marblewick_raster::Surface::new_(kRgba)};
+  };
+  Layer layer = Layer::new_("fill", red);
+  layer.fill_cache = cache(red);
+  layer.video = video::VideoData{.fps = 25.0f};
+
+  const Layer copy = layer;
+  EXPECT_EQ(&*copy.fill_cache, &*layer.fill_cache);
+  EXPECT_EQ(&*copy.video, &*layer.video);
+  EXPECT_EQ(copy, layer);
+
+  Layer rebuilt = layer;
+  rebuilt.fill_cache = cache(red);  // equal content, held apart
+  EXPECT_NE(&*rebuilt.fill_cache, &*layer.fill_cache);
+  EXPECT_EQ(rebuilt, layer);
+  rebuilt.fill_cache = cache(Fill{});
+  EXPECT_NE(rebuilt, layer);
+  rebuilt.fill_cache.reset();
+  EXPECT_FALSE(rebuilt.fill_cache);
+  EXPECT_NE(rebuilt, layer);
+
+  Layer other_video = layer;
+  other_video.video = video::VideoData{.fps = 30.0f};
+  EXPECT_NE(other_video, layer);
+  EXPECT_EQ(layer.video->fps, 25.0f);
+}
+
 // ---- The loader's id rules ----
 
 TEST(LayerIds, StoredIdsBehindTheCounterStay) {
