@@ -74,8 +74,10 @@ profile::Profile lab_identity(std::string_view description);
 // encoding attached.
 profile::Profile coated_cmyk_from(std::span<const std::uint8_t> stored);
 
-// The stored image of the coated CMYK that the engine carries (empty when it
-// carries none, and the built-in is synthesised on first use).
+// The stored image of the coated CMYK that the engine carries: defined in
+// the source file that the build writes (tools/coated_cmyk_image.cpp); the
+// writing tool itself links tools/no_stored_coated_cmyk.cpp, an empty image,
+// and so synthesises the built-in on first use.
 std::span<const std::uint8_t> stored_coated_cmyk();
 
 // The description of a built-in, as matched by `Builtin::from_id`.

@@ -1,5 +1,8 @@
-// The coated CMYK built-in: a stored ICC image when the engine carries one,
-// else the synthesiser's profile, under the current description.
+// The coated CMYK built-in: the stored ICC image, else the synthesiser's
+// profile, under the current description. The image (stored_coated_cmyk) is
+// written at build time by tools/coated_cmyk_image.cpp from this same
+// fallback, so parsing it gives the synthesised profile without the second
+// or so that synthesis takes.
 
 #include <string>
 #include <utility>
@@ -9,14 +12,6 @@
 #include "libs/cms/write.hpp"
 
 namespace marblewick_cms::builtin {
-
-std::span<const std::uint8_t> stored_coated_cmyk() {
-  // No image is linked in yet, so the first use synthesises the profile
-  // (about a second on eight cores, the separation tables on the pool). An
-  // image written at build time by the synthesiser and the writer belongs
-  // here.
-  return {};
-}
 
 profile::Profile coated_cmyk_from(std::span<const std::uint8_t> stored) {
   std::expected<profile::Profile, CmsError> parsed = profile::Profile::parse(stored);

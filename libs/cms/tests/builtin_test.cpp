@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <latch>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -821,7 +823,23 @@ TEST(BuiltinLcms2, OurConversionsMatchLcms2) {
 
 // ---------------------------------------------------------- coated CMYK
 
-// One test, because the first use synthesises the profile (seconds).
+// The stored image is the synthesiser's profile byte for byte: the only test
+// that pays for a synthesis (about a second).
+TEST(BuiltinCmyk, StoredImageIsTheSynthesisedProfile) {
+  const std::span<const std::uint8_t> stored = stored_coated_cmyk();
+  ASSERT_FALSE(stored.empty());
+  const auto parsed = Profile::parse(stored);
+  ASSERT_TRUE(parsed) << parsed.error().message();
+  const Profile fresh = coated_cmyk_from({});
+  ASSERT_TRUE(fresh.bytes);
+  EXPECT_TRUE(std::ranges::equal(stored, *fresh.bytes));
+  const Profile& p = Builtin::profile(Builtin::CoatedCmyk);
+  ASSERT_TRUE(p.bytes);
+  EXPECT_EQ(*p.bytes, *fresh.bytes);
+  EXPECT_EQ(p.content_hash(), fresh.content_hash());
+  EXPECT_EQ(p.content_hash(), parsed->content_hash());
+}
+
 TEST(BuiltinCmyk, CoatedCmykProfileImageAndDefault) {
   const Profile& p = Builtin::profile(Builtin::CoatedCmyk);
   EXPECT_EQ(default_for(ColorSpace::Cmyk), &p);
