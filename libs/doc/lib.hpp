@@ -3,7 +3,7 @@
 // and what it holds, and the small records beside them. A short face over
 // the headers that hold them; include the narrower one where it is enough:
 //
-//   blocks.hpp          shared byte blocks and texts, PSD tagged blocks
+//   blocks.hpp          shared byte blocks, texts and records; PSD tagged blocks
 //   layer_settings.hpp  a layer's locks and colour label
 //   smart_object.hpp    smart-object content and smart filters
 //   layer.hpp           the layer, its content kinds and index paths

@@ -14,7 +14,7 @@
 #include "libs/doc/adjust.hpp"
 #include "libs/doc/effects/effects.hpp"
 #include "libs/doc/fill.hpp"
-#include "libs/doc/lib.hpp"
+#include "libs/doc/document.hpp"
 #include "libs/doc/text/json.hpp"
 #include "libs/doc/vector.hpp"
 

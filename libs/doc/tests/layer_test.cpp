@@ -23,6 +23,7 @@ using marblewick_color::SampleType;
 using marblewick_testing::json::compact;
 using marblewick_testing::json::ErrorCase;
 using marblewick_testing::json::expect_errors;
+using marblewick_testing::json::expect_round_trips;
 using marblewick_testing::json::read;
 
 Layer group(std::string name, std::vector<Layer> children) {
@@ -264,7 +265,8 @@ TEST(LayerJson, FileEncodingWritesOnlySetKeys) {
   all.webp_quality = 75;
   all.png_stereo = 2;
   EXPECT_EQ(compact(all), R"({"jpegQuality":80,"webpLossless":false,"webpQuality":75,"pngStereo":2})");
-  EXPECT_EQ(read<FileEncoding>(compact(all)), all);
+  expect_round_trips(all);
+  expect_round_trips(lossless);
   EXPECT_EQ(read<FileEncoding>("{}"), FileEncoding{});
   EXPECT_EQ(read<FileEncoding>(R"({"jpegQuality":256})").error(),
             "invalid value: integer `256`, expected u8");
@@ -280,6 +282,7 @@ TEST(LayerJson, SmartFilterForm) {
   EXPECT_EQ(filter->opacity, 0.5f);
   EXPECT_FALSE(filter->visible);
   EXPECT_EQ(compact(*filter), text);
+  expect_round_trips(*filter);
   EXPECT_EQ(read<SmartFilter>(R"(["c",null,"Normal",1.0])").error(),
             "invalid length 4, expected struct SmartFilter with 5 elements");
   EXPECT_EQ(read<SmartFilter>(R"({"command":"c","params":null,"blend":"Normal","opacity":1})")
