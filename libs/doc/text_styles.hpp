@@ -17,10 +17,7 @@
 #include "libs/base/json/fields.hpp"
 #include "libs/base/json/free_value.hpp"
 #include "libs/doc/text/char_style.hpp"
-#include "libs/doc/text/json.hpp"
 #include "libs/doc/text/paragraph_style.hpp"
-
-#include <nlohmann/json_fwd.hpp>
 
 #include <concepts>
 #include <cstdint>
@@ -30,11 +27,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace marblewick_base::json {
-class TextWriter;
-enum class Layout;
-}  // namespace marblewick_base::json
 
 namespace marblewick_doc::text_styles {
 
@@ -149,7 +141,7 @@ struct TextStyles {
   // Where every paragraph starts; found through this field only (its own id
   // is never looked up).
   ParagraphStyleDef basic{.id = 0, .name = "Basic Paragraph", .para_attrs = {}, .char_attrs = {}};
-  // Photoshop text-style data carried unchanged; never read here.
+  // PSD text-style data carried unchanged; never read here.
   std::optional<FreeValue> psd_raw;
 
   bool operator==(const TextStyles&) const = default;
@@ -188,6 +180,10 @@ struct TextStyles {
   ParagraphStyle restyle_para(const TextStyles& previous, const ParagraphStyle& style,
                               StyleRef paragraph_ref) const;
 
+  // Attribute objects are written with their keys in byte order and their
+  // values as stored, and read as they stand; "psd_raw" is always written,
+  // null when absent. A stored "basic" reads from ParagraphStyleDef's own
+  // defaults; only a missing one is the default set's.
   static constexpr std::string_view json_name = "TextStyles";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
@@ -200,32 +196,5 @@ struct TextStyles {
     };
   }
 };
-
-// ---- JSON entry points ----
-//
-// The same five as the text records (libs/doc/text/json.hpp). Attribute
-// objects are written with their keys in byte order and their values as
-// stored, and read as they stand; "psd_raw" is always written, null when
-// absent.
-
-template <typename T>
-concept JsonForm = std::same_as<T, TextStyles> || std::same_as<T, CharacterStyleDef> ||
-                   std::same_as<T, ParagraphStyleDef>;
-
-template <JsonForm T>
-std::expected<T, std::string> deserialize(const nlohmann::json& node);
-
-template <JsonForm T>
-nlohmann::json serialize(const T& value);
-
-template <JsonForm T>
-void serialize(marblewick_base::json::TextWriter& writer, const T& value);
-
-template <JsonForm T>
-std::string to_text(const T& value, marblewick_base::json::Layout layout);
-
-// Paths such as "paragraph[1].char_attrs.size_pt".
-template <JsonForm T>
-std::optional<std::string> walk_numbers(const T& value, text::NumberVisit visit);
 
 }  // namespace marblewick_doc::text_styles

@@ -4,8 +4,8 @@
 // measuring overrides and restyling over every id the set names finishes
 // without failing, whatever its attribute objects hold.
 
+#include "libs/base/json/entry.hpp"
 #include "libs/base/json/parse.hpp"
-#include "libs/base/json/write.hpp"
 #include "libs/doc/text.hpp"
 #include "libs/doc/text_styles.hpp"
 
@@ -23,22 +23,21 @@ namespace {
 
 namespace text = marblewick_doc::text;
 namespace styles = marblewick_doc::text_styles;
-using marblewick_base::json::Layout;
+namespace json = marblewick_base::json;
+using json::Layout;
 
 void require(bool ok) {
   if (!ok) std::abort();
 }
 
 void check_styles(const nlohmann::json& tree) {
-  const auto set = styles::deserialize<styles::TextStyles>(tree);
+  const auto set = json::read<styles::TextStyles>(tree);
   if (!set) return;
   for (const Layout layout : {Layout::Compact, Layout::Pretty}) {
-    const auto again = marblewick_base::json::parse(styles::to_text(*set, layout));
-    require(again.has_value());
-    const auto back = styles::deserialize<styles::TextStyles>(*again);
+    const auto back = json::read_text<styles::TextStyles>(json::to_text(*set, layout));
     require(back && *back == *set);
   }
-  const auto from_tree = styles::deserialize<styles::TextStyles>(styles::serialize(*set));
+  const auto from_tree = json::read<styles::TextStyles>(json::to_value(*set));
   require(from_tree && *from_tree == *set);
 
   // A few references of each kind: absent, 0, and the first ids stored.
@@ -66,8 +65,8 @@ void check_styles(const nlohmann::json& tree) {
 }
 
 bool has_non_finite(const text::TextShape& shape) {
-  return text::walk_text_shape_numbers(
-             shape, [](std::string_view, const text::Number& n) -> std::optional<std::string> {
+  return json::walk_numbers(
+             shape, [](std::string_view, const json::Number& n) -> std::optional<std::string> {
                const bool finite = std::visit(
                    [](auto v) { return std::isfinite(static_cast<double>(v)); }, n);
                if (!finite) return std::string("non-finite");
@@ -77,16 +76,14 @@ bool has_non_finite(const text::TextShape& shape) {
 }
 
 void check_shape(const nlohmann::json& tree) {
-  const auto shape = text::deserialize_text_shape(tree);
+  const auto shape = json::read<text::TextShape>(tree);
   // Numbers beyond the float range read as infinities, written as null.
   if (!shape || has_non_finite(*shape)) return;
   for (const Layout layout : {Layout::Compact, Layout::Pretty}) {
-    const auto again = marblewick_base::json::parse(text::text_shape_to_text(*shape, layout));
-    require(again.has_value());
-    const auto back = text::deserialize_text_shape(*again);
+    const auto back = json::read_text<text::TextShape>(json::to_text(*shape, layout));
     require(back && *back == *shape);
   }
-  const auto from_tree = text::deserialize_text_shape(text::serialize_text_shape(*shape));
+  const auto from_tree = json::read<text::TextShape>(json::to_value(*shape));
   require(from_tree && *from_tree == *shape);
 }
 
@@ -94,7 +91,7 @@ void check_shape(const nlohmann::json& tree) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view json_text(reinterpret_cast<const char*>(data), size);
-  const auto tree = marblewick_base::json::parse(json_text);
+  const auto tree = json::parse(json_text);
   if (!tree) return 0;
   check_styles(*tree);
   check_shape(*tree);

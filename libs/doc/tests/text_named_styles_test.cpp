@@ -266,11 +266,11 @@ constexpr std::string_view kDefaultSetText =
     R"("basic":{"id":0,"name":"Basic Paragraph","para_attrs":{},"char_attrs":{}},"psd_raw":null})";
 
 TEST(TextNamedStylesJson, WrittenForms) {
-  EXPECT_EQ(to_text(TextStyles{}, Layout::Compact), kDefaultSetText);
+  EXPECT_EQ(json::to_text(TextStyles{}, Layout::Compact), kDefaultSetText);
 
   TextStyles set = sample_set();
   set.psd_raw = attrs(R"({"v":{"b":[1,2.5],"a":null}})").at("v");
-  EXPECT_EQ(to_text(set, Layout::Compact),
+  EXPECT_EQ(json::to_text(set, Layout::Compact),
             R"({"character":[)"
             R"({"id":4,"name":"Emphasis","attrs":{"color":{"alpha":1,"c":[1,0,0,0],"mode":"Rgb"},"italic":true}},)"
             R"({"id":5,"name":"Code","attrs":{"font_family":"Mono","size_pt":9}}],)"
@@ -284,7 +284,7 @@ TEST(TextNamedStylesJson, WrittenForms) {
             R"("psd_raw":{"a":null,"b":[1,2.5]}})");
 
   // The value tree orders the record's own keys too.
-  EXPECT_EQ(serialize(TextStyles{}).dump(),
+  EXPECT_EQ(json::to_value(TextStyles{}).dump(),
             R"({"basic":{"char_attrs":{},"id":0,"name":"Basic Paragraph","para_attrs":{}},)"
             R"("character":[],"paragraph":[],"psd_raw":null})");
 
@@ -294,12 +294,12 @@ TEST(TextNamedStylesJson, WrittenForms) {
   CharStyle small;
   small.size_pt = 0.1f;
   widened.character = {{1, "Small", diff_attrs(small, CharStyle{})}};
-  EXPECT_EQ(to_text(widened.character[0], Layout::Compact),
+  EXPECT_EQ(json::to_text(widened.character[0], Layout::Compact),
             R"({"id":1,"name":"Small","attrs":{"size_pt":0.10000000149011612}})");
 }
 
 TEST(TextNamedStylesJson, Reading) {
-  const auto read_set = [](std::string_view text) { return deserialize<TextStyles>(tree(text)); };
+  const auto read_set = [](std::string_view text) { return json::read<TextStyles>(tree(text)); };
 
   auto r = read_set("{}");
   ASSERT_TRUE(r) << r.error();
@@ -330,7 +330,7 @@ TEST(TextNamedStylesJson, Reading) {
   r = read_set(raw);
   ASSERT_TRUE(r) << r.error();
   ASSERT_TRUE(r->psd_raw);
-  EXPECT_EQ(to_text(*r, Layout::Compact),
+  EXPECT_EQ(json::to_text(*r, Layout::Compact),
             R"({"character":[],"paragraph":[],)"
             R"("basic":{"id":0,"name":"B","para_attrs":{},"char_attrs":{}},)"
             R"("psd_raw":{"a":{},"z":[true,"s",-1.25]}})");
@@ -404,11 +404,11 @@ TEST(TextNamedStylesJson, RandomSetsRoundTrip) {
     if (coin()) set.psd_raw = attrs(R"({"v":[-0.0,1e300,18446744073709551615]})").at("v");
 
     for (const Layout layout : {Layout::Compact, Layout::Pretty}) {
-      auto back = deserialize<TextStyles>(tree(to_text(set, layout)));
+      auto back = json::read<TextStyles>(tree(json::to_text(set, layout)));
       ASSERT_TRUE(back) << back.error();
       EXPECT_EQ(*back, set);
     }
-    auto from_tree = deserialize<TextStyles>(serialize(set));
+    auto from_tree = json::read<TextStyles>(json::to_value(set));
     ASSERT_TRUE(from_tree) << from_tree.error();
     EXPECT_EQ(*from_tree, set);
 
@@ -424,15 +424,15 @@ TEST(TextNamedStylesJson, RandomSetsRoundTrip) {
 TEST(TextNamedStylesJson, RoundTripAndNumberWalk) {
   TextStyles set = sample_set();
   set.psd_raw = attrs(R"({"v":[0.1,{"k":2}]})").at("v");
-  auto back = deserialize<TextStyles>(tree(to_text(set, Layout::Pretty)));
+  auto back = json::read<TextStyles>(tree(json::to_text(set, Layout::Pretty)));
   ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(*back, set);
-  auto from_tree = deserialize<TextStyles>(serialize(set));
+  auto from_tree = json::read<TextStyles>(json::to_value(set));
   ASSERT_TRUE(from_tree) << from_tree.error();
   EXPECT_EQ(*from_tree, set);
 
   std::vector<std::string> paths;
-  walk_numbers(set, [&](std::string_view path, const text::Number&) {
+  json::walk_numbers(set, [&](std::string_view path, const json::Number&) {
     paths.emplace_back(path);
     return std::optional<std::string>();
   });

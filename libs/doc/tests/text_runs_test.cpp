@@ -28,7 +28,7 @@ constexpr std::string_view kLongParagraphStyle =
     R"(["Left", 0, 0, 0, 0, 0, 1.2, "Auto", false, null, 0])";
 
 TEST(TextRuns, GoldenTexts) {
-  EXPECT_EQ(doc_text(TextRun{3, CharStyle{}}),
+  EXPECT_EQ(compact(TextRun{3, CharStyle{}}),
             R"({"len":3,"style":{"font_family":"","font_style":"","postscript_name":null,)"
             R"("weight":400,"italic":false,"size_pt":12.0,)"
             R"("color":{"mode":"Rgb","c":[0.0,0.0,0.0,0.0],"alpha":1.0},"tracking":0.0,)"
@@ -37,12 +37,12 @@ TEST(TextRuns, GoldenTexts) {
             R"("faux_italic":false,"kerning":"Metrics","kern":0.0,"caps":"Normal",)"
             R"("baseline":"Normal","ligatures":true,"discretionary_ligatures":false,)"
             R"("features":[],"variations":[],"language":null}})");
-  EXPECT_EQ(doc_text(ParagraphRun{kMaxLen, full_paragraph_style()}),
+  EXPECT_EQ(compact(ParagraphRun{kMaxLen, full_paragraph_style()}),
             R"({"len":18446744073709551615,"style":{"align":"JustifyCenter",)"
             R"("first_line_indent_pt":12.0,"start_indent_pt":-3.5,"end_indent_pt":0.1,)"
             R"("space_before_pt":6.0,"space_after_pt":4.25,"auto_leading":1.5,)"
             R"("direction":"Rtl","hyphenate":true,"style_sheet":3}})");
-  EXPECT_EQ(to_text(ParagraphRun{0, ParagraphStyle{}}, Layout::Pretty),
+  EXPECT_EQ(json::to_text(ParagraphRun{0, ParagraphStyle{}}, Layout::Pretty),
             "{\n"
             "  \"len\": 0,\n"
             "  \"style\": {\n"
@@ -61,14 +61,14 @@ TEST(TextRuns, GoldenTexts) {
   // any text and zero): writing does not normalise.
   ParagraphStyle right;
   right.align = TextAlign::Right;
-  EXPECT_EQ(doc_text(std::vector<ParagraphRun>{{9, right}, {0, ParagraphStyle{}}}),
+  EXPECT_EQ(compact(std::vector<ParagraphRun>{{9, right}, {0, ParagraphStyle{}}}),
             R"([{"len":9,"style":{"align":"Right","first_line_indent_pt":0.0,)"
             R"("start_indent_pt":0.0,"end_indent_pt":0.0,"space_before_pt":0.0,)"
             R"("space_after_pt":0.0,"auto_leading":1.2,"direction":"Auto","hyphenate":false}},)"
             R"({"len":0,"style":{"align":"Left","first_line_indent_pt":0.0,)"
             R"("start_indent_pt":0.0,"end_indent_pt":0.0,"space_before_pt":0.0,)"
             R"("space_after_pt":0.0,"auto_leading":1.2,"direction":"Auto","hyphenate":false}}])");
-  EXPECT_EQ(doc_text(std::vector<TextRun>{}), "[]");
+  EXPECT_EQ(compact(std::vector<TextRun>{}), "[]");
   // The value tree: keys in byte order, floats widened.
   EXPECT_EQ(
       tree_text(ParagraphRun{2, right}),
@@ -133,12 +133,18 @@ TEST(TextRuns, ReadErrorsWordForWord) {
     return text;
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(error_of<TextRun>(c.input), fill(c.expected, "TextRun", "CharStyle")) << c.input;
-    EXPECT_EQ(error_of<ParagraphRun>(c.input), fill(c.expected, "ParagraphRun", "ParagraphStyle"))
+    EXPECT_EQ(error_of<TextRun>(c.input), fill(std::string(c.expected), "TextRun", "CharStyle"))
         << c.input;
     EXPECT_EQ(error_of<ParagraphRun>(c.input),
-              deserialize_paragraph_run_in_manifest(tree(c.input)).error())
+              fill(std::string(c.expected), "ParagraphRun", "ParagraphStyle"))
         << c.input;
+    // The manifest's buffered mode reads runs by the same rules, except that
+    // an over-long array names the run's field count.
+    std::string buffered = fill(std::string(c.expected), "ParagraphRun", "ParagraphStyle");
+    if (const auto at = buffered.find("fewer elements in array"); at != std::string::npos) {
+      buffered.replace(at, buffered.size() - at, "2 elements in sequence");
+    }
+    EXPECT_EQ(buffered_error_of<ParagraphRun>(c.input), buffered) << c.input;
   }
   // Each style is read by its own rules.
   EXPECT_EQ(error_of<TextRun>(R"({"len": 1, "style": {"weight": 400.5}})"),
@@ -157,47 +163,39 @@ TEST(TextRuns, ReadErrorsWordForWord) {
 }
 
 TEST(TextRuns, ManifestReaderNamesTheStyleLength) {
-  const auto in_manifest = [](const std::string& text) {
-    auto r = deserialize_paragraph_run_in_manifest(tree(text));
-    return r ? std::string("read") : r.error();
-  };
   const std::string long_style(kLongParagraphStyle);
   const std::string length_error = "invalid length 11, expected 10 elements in sequence";
   EXPECT_EQ(error_of<ParagraphRun>("[1, " + long_style + "]"),
             "invalid length 11, expected fewer elements in array");
-  EXPECT_EQ(in_manifest("[1, " + long_style + "]"), length_error);
-  EXPECT_EQ(in_manifest(R"({"len": 1, "style": )" + long_style + "}"), length_error);
+  EXPECT_EQ(buffered_error_of<ParagraphRun>("[1, " + long_style + "]"), length_error);
+  EXPECT_EQ(buffered_error_of<ParagraphRun>(R"({"len": 1, "style": )" + long_style + "}"), length_error);
   // Precedence as in the base reader: the length is read before the style,
   // the style before the run's own missing fields and array length.
-  EXPECT_EQ(in_manifest("[-1, " + long_style + "]"), "invalid value: integer `-1`, expected u64");
-  EXPECT_EQ(in_manifest(R"({"style": )" + long_style + "}"), length_error);
-  EXPECT_EQ(in_manifest("[1, " + long_style + ", 2]"), length_error);
+  EXPECT_EQ(buffered_error_of<ParagraphRun>("[-1, " + long_style + "]"), "invalid value: integer `-1`, expected u64");
+  EXPECT_EQ(buffered_error_of<ParagraphRun>(R"({"style": )" + long_style + "}"), length_error);
+  EXPECT_EQ(buffered_error_of<ParagraphRun>("[1, " + long_style + ", 2]"), length_error);
   // A wrong element of the style still comes before its length.
-  EXPECT_EQ(in_manifest(R"([1, ["Left", 0, 0, 0, 0, 0, 1.2, "auto", false, null, 0]])"),
+  EXPECT_EQ(buffered_error_of<ParagraphRun>(R"([1, ["Left", 0, 0, 0, 0, 0, 1.2, "auto", false, null, 0]])"),
             "unknown variant `auto`, expected one of `Auto`, `Ltr`, `Rtl`");
-  // A style of ten elements or fewer reads as deserialize reads it.
-  const std::string full = doc_text(ParagraphRun{5, full_paragraph_style()});
-  EXPECT_EQ(deserialize_paragraph_run_in_manifest(tree(full)).value(),
-            (ParagraphRun{5, full_paragraph_style()}));
+  // A style of ten elements or fewer reads as the tree reads it.
+  const std::string full = compact(ParagraphRun{5, full_paragraph_style()});
+  EXPECT_EQ(read_buffered<ParagraphRun>(full).value(), (ParagraphRun{5, full_paragraph_style()}));
 
   // The list form.
-  const auto list = [](const std::string& text) {
-    auto r = deserialize_paragraph_runs_in_manifest(tree(text));
-    return r ? std::string("read") : r.error();
-  };
-  EXPECT_EQ(list("[[1, {}], [2, " + long_style + "]]"), length_error);
-  EXPECT_EQ(list(R"({"len": 1, "style": {}})"), "invalid type: map, expected a sequence");
-  EXPECT_EQ(list("[[1, {}], [2]]"),
+  EXPECT_EQ(buffered_error_of<std::vector<ParagraphRun>>("[[1, {}], [2, " + long_style + "]]"), length_error);
+  EXPECT_EQ(buffered_error_of<std::vector<ParagraphRun>>(R"({"len": 1, "style": {}})"), "invalid type: map, expected a sequence");
+  EXPECT_EQ(buffered_error_of<std::vector<ParagraphRun>>("[[1, {}], [2]]"),
             "invalid length 1, expected struct ParagraphRun with 2 elements");
   const std::vector<ParagraphRun> runs{{4, full_paragraph_style()}, {0, ParagraphStyle{}}};
-  EXPECT_EQ(deserialize_paragraph_runs_in_manifest(serialize(runs)).value(), runs);
-  EXPECT_EQ(deserialize_paragraph_runs_in_manifest(tree("[]")).value(),
-            std::vector<ParagraphRun>{});
+  EXPECT_EQ(json::read<std::vector<ParagraphRun>>(json::to_value(runs), json::ReadMode::Buffered)
+                .value(),
+            runs);
+  EXPECT_EQ(read_buffered<std::vector<ParagraphRun>>("[]").value(), std::vector<ParagraphRun>{});
 }
 
 std::vector<std::string> number_paths(const auto& value) {
   std::vector<std::string> paths;
-  walk_numbers(value, [&](std::string_view path, const Number&) -> std::optional<std::string> {
+  json::walk_numbers(value, [&](std::string_view path, const json::Number&) -> std::optional<std::string> {
     paths.emplace_back(path);
     return std::nullopt;
   });
@@ -206,8 +204,8 @@ std::vector<std::string> number_paths(const auto& value) {
 
 // The finite check stops at the first non-finite number, named by its path.
 std::optional<std::string> first_non_finite(const auto& value) {
-  return walk_numbers(value,
-                      [](std::string_view path, const Number& n) -> std::optional<std::string> {
+  return json::walk_numbers(value,
+                      [](std::string_view path, const json::Number& n) -> std::optional<std::string> {
                         const auto* f = std::get_if<float>(&n);
                         if (f && !std::isfinite(*f)) return "not finite: " + std::string(path);
                         return std::nullopt;
@@ -294,14 +292,13 @@ TEST(TextRuns, RandomRunsRoundTripThroughBothWriters) {
       if (rng() & 1u) style.style_sheet = static_cast<std::uint32_t>(rng());
       paragraphs.push_back({length(), style});
     }
-    EXPECT_EQ(read<std::vector<TextRun>>(doc_text(runs)).value(), runs) << doc_text(runs);
-    EXPECT_EQ(read<std::vector<TextRun>>(to_text(runs, Layout::Pretty)).value(), runs);
-    EXPECT_EQ(deserialize<std::vector<TextRun>>(serialize(runs)).value(), runs);
-    EXPECT_EQ(read<std::vector<ParagraphRun>>(doc_text(paragraphs)).value(), paragraphs);
-    EXPECT_EQ(deserialize<std::vector<ParagraphRun>>(serialize(paragraphs)).value(), paragraphs);
-    EXPECT_EQ(deserialize_paragraph_runs_in_manifest(tree(doc_text(paragraphs))).value(),
-              paragraphs);
-    for (const auto& run : runs) EXPECT_EQ(deserialize<TextRun>(serialize(run)).value(), run);
+    EXPECT_EQ(read<std::vector<TextRun>>(compact(runs)).value(), runs) << compact(runs);
+    EXPECT_EQ(read<std::vector<TextRun>>(json::to_text(runs, Layout::Pretty)).value(), runs);
+    EXPECT_EQ(json::read<std::vector<TextRun>>(json::to_value(runs)).value(), runs);
+    EXPECT_EQ(read<std::vector<ParagraphRun>>(compact(paragraphs)).value(), paragraphs);
+    EXPECT_EQ(json::read<std::vector<ParagraphRun>>(json::to_value(paragraphs)).value(), paragraphs);
+    EXPECT_EQ(read_buffered<std::vector<ParagraphRun>>(compact(paragraphs)).value(), paragraphs);
+    for (const auto& run : runs) EXPECT_EQ(json::read<TextRun>(json::to_value(run)).value(), run);
   }
 }
 

@@ -37,41 +37,32 @@ constexpr std::string_view kSubpathText =
     R"({"anchor":{"x":100.0,"y":0.0},"in_ctrl":{"x":100.0,"y":0.0},"out_ctrl":{"x":100.0,"y":0.0},"smooth":false})"
     R"(],"op":"Combine"})";
 
-std::expected<TextShape, std::string> read_shape(std::string_view text) {
-  return deserialize_text_shape(tree(text));
-}
-
-std::string shape_error(std::string_view text) {
-  auto r = read_shape(text);
-  return r ? std::string("read") : r.error();
-}
-
 TEST(TextShapeJson, WrittenForms) {
-  EXPECT_EQ(text_shape_to_text(PointText{}, Layout::Compact), R"("Point")");
-  EXPECT_EQ(text_shape_to_text(BoxText{0, 0, 200, 100}, Layout::Compact),
+  EXPECT_EQ(json::to_text<TextShape>(PointText{}, Layout::Compact), R"("Point")");
+  EXPECT_EQ(json::to_text<TextShape>(BoxText{0, 0, 200, 100}, Layout::Compact),
             R"({"Box":{"x":0.0,"y":0.0,"width":200.0,"height":100.0}})");
-  EXPECT_EQ(text_shape_to_text(sample_path_text(), Layout::Compact),
+  EXPECT_EQ(json::to_text<TextShape>(sample_path_text(), Layout::Compact),
             R"({"Path":{"path":)" + std::string(kSubpathText) + R"(,"start":12.5,"flip":true}})");
 
   const TextWarp flag{"warpFlag", 50.0f, -10.0f, 0.1f, true};
-  EXPECT_EQ(doc_text(flag),
+  EXPECT_EQ(compact(flag),
             R"({"style":"warpFlag","value":50.0,"horizontal_distortion":-10.0,)"
             R"("vertical_distortion":0.1,"horizontal":true})");
-  EXPECT_EQ(doc_text(std::optional<TextWarp>(flag)), doc_text(flag));
-  EXPECT_EQ(doc_text(std::optional<TextWarp>()), "null");
+  EXPECT_EQ(compact(std::optional<TextWarp>(flag)), compact(flag));
+  EXPECT_EQ(compact(std::optional<TextWarp>()), "null");
 
-  EXPECT_EQ(doc_text(Orientation::Vertical), R"("Vertical")");
-  EXPECT_EQ(doc_text(AntiAlias::WindowsLcd), R"("WindowsLcd")");
-  EXPECT_EQ(doc_text(AntiAlias::None), R"("None")");
+  EXPECT_EQ(compact(Orientation::Vertical), R"("Vertical")");
+  EXPECT_EQ(compact(AntiAlias::WindowsLcd), R"("WindowsLcd")");
+  EXPECT_EQ(compact(AntiAlias::None), R"("None")");
 }
 
 TEST(TextShapeJson, ValueTreeSortsKeysWidensFloatsAndNullsNonFinite) {
-  EXPECT_EQ(serialize_text_shape(BoxText{0.1f, 0, kNaN, 100}).dump(),
+  EXPECT_EQ(json::to_value<TextShape>(BoxText{0.1f, 0, kNaN, 100}).dump(),
             R"({"Box":{"height":100.0,"width":null,"x":0.10000000149011612,"y":0.0}})");
   EXPECT_EQ(tree_text(TextWarp{"warpArc", kInf, 0, 0, false}),
             R"({"horizontal":false,"horizontal_distortion":0.0,"style":"warpArc",)"
             R"("value":null,"vertical_distortion":0.0})");
-  EXPECT_EQ(text_shape_to_text(BoxText{kNaN, 0, 1, 1}, Layout::Compact),
+  EXPECT_EQ(json::to_text<TextShape>(BoxText{kNaN, 0, 1, 1}, Layout::Compact),
             R"({"Box":{"x":null,"y":0.0,"width":1.0,"height":1.0}})");
 }
 
@@ -95,7 +86,7 @@ TEST(TextShapeJson, ReadsEachForm) {
       {path_array, sample_path_text()},
   };
   for (const auto& c : cases) {
-    auto r = read_shape(c.input);
+    auto r = read<TextShape>(c.input);
     ASSERT_TRUE(r) << c.input << ": " << r.error();
     EXPECT_EQ(*r, c.expected) << c.input;
   }
@@ -103,7 +94,7 @@ TEST(TextShapeJson, ReadsEachForm) {
 
 TEST(TextShapeJson, ReadErrors) {
   const std::string subpath(kSubpathText);
-  const std::vector<ErrorCase> cases = {
+  const std::vector<BuiltErrorCase> cases = {
       {R"("point")", "unknown variant `point`, expected one of `Point`, `Box`, `Path`"},
       {R"({"Frame":{}})", "unknown variant `Frame`, expected one of `Point`, `Box`, `Path`"},
       {R"({"Point":1})", "invalid type: integer `1`, expected unit"},
@@ -135,7 +126,7 @@ TEST(TextShapeJson, ReadErrors) {
       {"null", "invalid type: null, expected string or map"},
       {R"(["Point"])", "invalid type: sequence, expected string or map"},
   };
-  for (const auto& c : cases) EXPECT_EQ(shape_error(c.input), c.expected) << c.input;
+  for (const auto& c : cases) EXPECT_EQ(error_of<TextShape>(c.input), c.expected) << c.input;
 }
 
 TEST(TextShapeJson, WarpReading) {
@@ -165,7 +156,7 @@ TEST(TextShapeJson, WarpReading) {
        "invalid type: null, expected f32"},
       {R"("warpArc")", "invalid type: string \"warpArc\", expected struct TextWarp"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_of<TextWarp>(c.input), c.expected) << c.input;
+  marblewick_testing::json::expect_errors<TextWarp>(cases);
 
   // The layer's optional warp: null is no warp.
   auto none = read<std::optional<TextWarp>>("null");
@@ -209,16 +200,16 @@ TEST(TextShapeJson, RoundTripsThroughBothWriters) {
   const std::vector<TextShape> shapes = {PointText{}, BoxText{-3.25f, 0.1f, 1e-7f, 3e38f},
                                          sample_path_text()};
   for (const auto& shape : shapes) {
-    auto from_text = read_shape(text_shape_to_text(shape, Layout::Pretty));
+    auto from_text = read<TextShape>(json::to_text<TextShape>(shape, Layout::Pretty));
     ASSERT_TRUE(from_text) << from_text.error();
     EXPECT_EQ(*from_text, shape);
-    auto from_tree = deserialize_text_shape(serialize_text_shape(shape));
+    auto from_tree = json::read<TextShape>(json::to_value<TextShape>(shape));
     ASSERT_TRUE(from_tree) << from_tree.error();
     EXPECT_EQ(*from_tree, shape);
   }
   for (const std::string style : {"warpTwist", "warpnone", ""}) {
     const TextWarp w{style, -250.0f, 0.5f, 1e30f, false};
-    auto back = read<TextWarp>(doc_text(w));
+    auto back = read<TextWarp>(compact(w));
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(*back, w);
   }
@@ -249,11 +240,11 @@ TEST(TextShapeJson, RandomValuesRoundTrip) {
       }
     }
     for (const Layout layout : {Layout::Compact, Layout::Pretty}) {
-      auto back = read_shape(text_shape_to_text(shape, layout));
+      auto back = read<TextShape>(json::to_text<TextShape>(shape, layout));
       ASSERT_TRUE(back) << back.error();
       EXPECT_EQ(*back, shape);
     }
-    auto from_tree = deserialize_text_shape(serialize_text_shape(shape));
+    auto from_tree = json::read<TextShape>(json::to_value<TextShape>(shape));
     ASSERT_TRUE(from_tree) << from_tree.error();
     EXPECT_EQ(*from_tree, shape);
 
@@ -261,10 +252,10 @@ TEST(TextShapeJson, RandomValuesRoundTrip) {
         coin() ? std::nullopt
                : std::optional<TextWarp>(
                      TextWarp{ids[rng() % 5], finite(), finite(), finite(), coin()});
-    auto warp_back = read<std::optional<TextWarp>>(doc_text(w));
+    auto warp_back = read<std::optional<TextWarp>>(compact(w));
     ASSERT_TRUE(warp_back) << warp_back.error();
     EXPECT_EQ(*warp_back, w);
-    auto warp_tree = deserialize<std::optional<TextWarp>>(serialize(w));
+    auto warp_tree = json::read<std::optional<TextWarp>>(json::to_value(w));
     ASSERT_TRUE(warp_tree) << warp_tree.error();
     EXPECT_EQ(*warp_tree, w);
   }
@@ -282,21 +273,21 @@ TEST(TextShapeJson, EqualityTakesNaNAsUnequal) {
 
 TEST(TextShapeJson, NumberWalkNamesTheVariantLikeAField) {
   std::vector<std::string> paths;
-  const auto collect = [&](std::string_view path, const Number&) {
+  const auto collect = [&](std::string_view path, const json::Number&) {
     paths.emplace_back(path);
     return std::optional<std::string>();
   };
-  walk_text_shape_numbers(BoxText{0, 0, 1, 1}, collect);
+  json::walk_numbers<TextShape>(BoxText{0, 0, 1, 1}, collect);
   EXPECT_EQ(paths, (std::vector<std::string>{"Box.x", "Box.y", "Box.width", "Box.height"}));
 
   paths.clear();
-  walk_text_shape_numbers(PointText{}, collect);
+  json::walk_numbers<TextShape>(PointText{}, collect);
   EXPECT_TRUE(paths.empty());
 
   PathText on_path = sample_path_text();
   on_path.path.knots[1].out_ctrl.y = std::nan("");
-  const auto first_bad = walk_text_shape_numbers(
-      on_path, [](std::string_view path, const Number& n) -> std::optional<std::string> {
+  const auto first_bad = json::walk_numbers<TextShape>(
+      on_path, [](std::string_view path, const json::Number& n) -> std::optional<std::string> {
         if (std::visit([](auto v) { return std::isfinite(static_cast<double>(v)); }, n)) {
           return std::nullopt;
         }
@@ -305,7 +296,7 @@ TEST(TextShapeJson, NumberWalkNamesTheVariantLikeAField) {
   EXPECT_EQ(first_bad, "Path.path.knots[1].out_ctrl.y");
 
   paths.clear();
-  walk_numbers(TextWarp{"warpArc", 1, 2, 3, true}, collect);
+  json::walk_numbers(TextWarp{"warpArc", 1, 2, 3, true}, collect);
   EXPECT_EQ(paths, (std::vector<std::string>{"value", "horizontal_distortion",
                                              "vertical_distortion"}));
 }

@@ -70,11 +70,11 @@ TEST(TextStyleChar, DefaultsAreTheDocumentedOnes) {
 
 TEST(TextStyleChar, GoldenTexts) {
   // The default style: 25 keys, no Arabic family, no link, three nulls.
-  EXPECT_EQ(doc_text(CharStyle{}), kDefaultText);
-  EXPECT_EQ(serialize(CharStyle{}).size(), 25u);
+  EXPECT_EQ(compact(CharStyle{}), kDefaultText);
+  EXPECT_EQ(json::to_value(CharStyle{}).size(), 25u);
   // Every field set: all 27 keys in field order.
-  EXPECT_EQ(doc_text(full_char_style()), kFullText);
-  EXPECT_EQ(serialize(full_char_style()).size(), 27u);
+  EXPECT_EQ(compact(full_char_style()), kFullText);
+  EXPECT_EQ(json::to_value(full_char_style()).size(), 27u);
   // The value tree holds its keys in byte order and widens 32-bit floats.
   EXPECT_EQ(
       tree_text(CharStyle{}),
@@ -87,20 +87,20 @@ TEST(TextStyleChar, GoldenTexts) {
       R"("vertical_scale":1.0,"weight":400})");
   CharStyle tenth;
   tenth.size_pt = 0.1f;
-  EXPECT_EQ(serialize(tenth).at("size_pt").dump(), "0.10000000149011612");
-  EXPECT_NE(doc_text(tenth).find(R"("size_pt":0.1,)"), std::string::npos);
+  EXPECT_EQ(json::to_value(tenth).at("size_pt").dump(), "0.10000000149011612");
+  EXPECT_NE(compact(tenth).find(R"("size_pt":0.1,)"), std::string::npos);
 }
 
 TEST(TextStyleChar, WrittenFormsReadBackEqual) {
   for (const CharStyle& s : {CharStyle{}, full_char_style()}) {
-    EXPECT_EQ(read<CharStyle>(doc_text(s)).value(), s);
-    EXPECT_EQ(read<CharStyle>(to_text(s, Layout::Pretty)).value(), s);
-    EXPECT_EQ(deserialize<CharStyle>(serialize(s)).value(), s);
+    EXPECT_EQ(read<CharStyle>(compact(s)).value(), s);
+    EXPECT_EQ(read<CharStyle>(json::to_text(s, Layout::Pretty)).value(), s);
+    EXPECT_EQ(json::read<CharStyle>(json::to_value(s)).value(), s);
   }
   // A tag layout would ignore is still kept and written back as given.
   const auto short_tag = read<CharStyle>(R"({"features": [{"tag": "ss1", "value": 2}]})");
   ASSERT_TRUE(short_tag.has_value());
-  EXPECT_NE(doc_text(*short_tag).find(R"("features":[{"tag":"ss1","value":2}])"), std::string::npos);
+  EXPECT_NE(compact(*short_tag).find(R"("features":[{"tag":"ss1","value":2}])"), std::string::npos);
 }
 
 TEST(TextStyleChar, ReadsObjectsAndArraysWithDefaults) {
@@ -162,7 +162,7 @@ TEST(TextStyleChar, ReadsObjectsAndArraysWithDefaults) {
 
 TEST(TextStyleChar, ReadErrorsAreExact) {
   const std::string caps = "one of `Normal`, `SmallCaps`, `AllCaps`";
-  const ErrorCase cases[] = {
+  const BuiltErrorCase cases[] = {
       {R"("Inter")", R"(invalid type: string "Inter", expected struct CharStyle)"},
       {"null", "invalid type: null, expected struct CharStyle"},
       {"12", "invalid type: integer `12`, expected struct CharStyle"},
@@ -232,14 +232,14 @@ TEST(TextStyleChar, ReadErrorsAreExact) {
 
 TEST(TextStyleChar, ArrayFormHoldsAtMostTwentySevenFields) {
   nlohmann::json array = nlohmann::json::array();
-  const nlohmann::json object = serialize(full_char_style());
+  const nlohmann::json object = json::to_value(full_char_style());
   CharStyle::fields().each([&](const auto& field) {
     array.push_back(object.at(std::string(field.key)));
     return true;
   });
-  EXPECT_EQ(deserialize<CharStyle>(array).value(), full_char_style());
+  EXPECT_EQ(json::read<CharStyle>(array).value(), full_char_style());
   array.push_back(nullptr);
-  EXPECT_EQ(deserialize<CharStyle>(array).error(),
+  EXPECT_EQ(json::read<CharStyle>(array).error(),
             "invalid length 28, expected fewer elements in array");
 }
 
@@ -282,8 +282,8 @@ TEST(TextStyleChar, EveryFieldTakesPartInEqualityAndSurvivesBothWriters) {
     CharStyle s;
     edits[i](s);
     EXPECT_NE(s, CharStyle{}) << "edit " << i;
-    EXPECT_EQ(read<CharStyle>(doc_text(s)).value(), s) << "edit " << i;
-    EXPECT_EQ(deserialize<CharStyle>(serialize(s)).value(), s) << "edit " << i;
+    EXPECT_EQ(read<CharStyle>(compact(s)).value(), s) << "edit " << i;
+    EXPECT_EQ(json::read<CharStyle>(json::to_value(s)).value(), s) << "edit " << i;
   }
   // Lists compare element by element, in order.
   CharStyle ab, ba;
@@ -307,15 +307,15 @@ TEST(TextStyleChar, NaNIsUnequalToItselfAndWritesAsNull) {
   }
   CharStyle s;
   s.tracking = kNaN;
-  const nlohmann::json value = serialize(s);
+  const nlohmann::json value = json::to_value(s);
   EXPECT_TRUE(value.at("tracking").is_null());
-  EXPECT_NE(doc_text(s).find(R"("tracking":null,)"), std::string::npos);
-  EXPECT_EQ(deserialize<CharStyle>(value).error(), "invalid type: null, expected f32");
+  EXPECT_NE(compact(s).find(R"("tracking":null,)"), std::string::npos);
+  EXPECT_EQ(json::read<CharStyle>(value).error(), "invalid type: null, expected f32");
 
   // An infinity likewise; an optional float left null instead reads as none.
   s.tracking = 0.0f;
   s.leading_pt = -std::numeric_limits<float>::infinity();
-  EXPECT_EQ(deserialize<CharStyle>(serialize(s)).value(), CharStyle{});
+  EXPECT_EQ(json::read<CharStyle>(json::to_value(s)).value(), CharStyle{});
 }
 
 TEST(TextStyleChar, NumberWalkNamesEachNumberByItsPath) {
@@ -323,7 +323,7 @@ TEST(TextStyleChar, NumberWalkNamesEachNumberByItsPath) {
   s.features = {{"liga", 1}};
   s.variations = {{"wght", 500.0f}, {"opsz", kNaN}};
   std::vector<std::string> paths;
-  const auto stop = walk_numbers(s, [&](std::string_view path, const Number& n) -> std::optional<std::string> {
+  const auto stop = json::walk_numbers(s, [&](std::string_view path, const json::Number& n) -> std::optional<std::string> {
     paths.emplace_back(path);
     if (auto* f = std::get_if<float>(&n); f && std::isnan(*f)) return "not finite: " + std::string(path);
     return std::nullopt;
@@ -338,7 +338,7 @@ TEST(TextStyleChar, NumberWalkNamesEachNumberByItsPath) {
   // The link is a number too; an absent one is not visited.
   s.variations.clear();
   paths.clear();
-  EXPECT_EQ(walk_numbers(s, [&](std::string_view path, const Number&) -> std::optional<std::string> {
+  EXPECT_EQ(json::walk_numbers(s, [&](std::string_view path, const json::Number&) -> std::optional<std::string> {
               paths.emplace_back(path);
               return std::nullopt;
             }),
@@ -389,9 +389,9 @@ TEST(TextStyleChar, RandomStylesRoundTripThroughBothWriters) {
     if (coin()) s.language = text();
     if (coin()) s.style_sheet = static_cast<std::uint32_t>(rng());
 
-    EXPECT_EQ(read<CharStyle>(doc_text(s)).value(), s) << doc_text(s);
-    EXPECT_EQ(read<CharStyle>(to_text(s, Layout::Pretty)).value(), s);
-    EXPECT_EQ(deserialize<CharStyle>(serialize(s)).value(), s) << tree_text(s);
+    EXPECT_EQ(read<CharStyle>(compact(s)).value(), s) << compact(s);
+    EXPECT_EQ(read<CharStyle>(json::to_text(s, Layout::Pretty)).value(), s);
+    EXPECT_EQ(json::read<CharStyle>(json::to_value(s)).value(), s) << tree_text(s);
   }
 }
 

@@ -36,7 +36,7 @@ TEST(TextStyleParagraph, DefaultsAreTheDocumentedOnes) {
 
 TEST(TextStyleParagraph, GoldenTexts) {
   // The default style: 9 keys, no link; the manifest's indented layout.
-  EXPECT_EQ(to_text(ParagraphStyle{}, Layout::Pretty),
+  EXPECT_EQ(json::to_text(ParagraphStyle{}, Layout::Pretty),
             "{\n"
             "  \"align\": \"Left\",\n"
             "  \"first_line_indent_pt\": 0.0,\n"
@@ -49,7 +49,7 @@ TEST(TextStyleParagraph, GoldenTexts) {
             "  \"hyphenate\": false\n"
             "}");
   // Linked: all 10 keys, the link as an integer.
-  EXPECT_EQ(doc_text(full_paragraph_style()),
+  EXPECT_EQ(compact(full_paragraph_style()),
             R"({"align":"JustifyCenter","first_line_indent_pt":12.0,"start_indent_pt":-3.5,)"
             R"("end_indent_pt":0.1,"space_before_pt":6.0,"space_after_pt":4.25,"auto_leading":1.5,)"
             R"("direction":"Rtl","hyphenate":true,"style_sheet":3})");
@@ -58,12 +58,12 @@ TEST(TextStyleParagraph, GoldenTexts) {
             R"({"align":"Left","auto_leading":1.2000000476837158,"direction":"Auto",)"
             R"("end_indent_pt":0.0,"first_line_indent_pt":0.0,"hyphenate":false,)"
             R"("space_after_pt":0.0,"space_before_pt":0.0,"start_indent_pt":0.0})");
-  EXPECT_EQ(serialize(full_paragraph_style()).at("style_sheet").dump(), "3");
+  EXPECT_EQ(json::to_value(full_paragraph_style()).at("style_sheet").dump(), "3");
 
   for (const ParagraphStyle& s : {ParagraphStyle{}, full_paragraph_style()}) {
-    EXPECT_EQ(read<ParagraphStyle>(doc_text(s)).value(), s);
-    EXPECT_EQ(read<ParagraphStyle>(to_text(s, Layout::Pretty)).value(), s);
-    EXPECT_EQ(deserialize<ParagraphStyle>(serialize(s)).value(), s);
+    EXPECT_EQ(read<ParagraphStyle>(compact(s)).value(), s);
+    EXPECT_EQ(read<ParagraphStyle>(json::to_text(s, Layout::Pretty)).value(), s);
+    EXPECT_EQ(json::read<ParagraphStyle>(json::to_value(s)).value(), s);
   }
 }
 
@@ -115,7 +115,7 @@ TEST(TextStyleParagraph, ReadErrorsAreExact) {
       "one of `Left`, `Center`, `Right`, `JustifyLeft`, `JustifyCenter`, `JustifyRight`, "
       "`JustifyAll`";
   const std::string directions = "one of `Auto`, `Ltr`, `Rtl`";
-  const ErrorCase cases[] = {
+  const BuiltErrorCase cases[] = {
       {R"("Left")", R"(invalid type: string "Left", expected struct ParagraphStyle)"},
       {"null", "invalid type: null, expected struct ParagraphStyle"},
       {"1.5", "invalid type: floating point `1.5`, expected struct ParagraphStyle"},
@@ -148,26 +148,32 @@ TEST(TextStyleParagraph, ReadErrorsAreExact) {
 }
 
 TEST(TextStyleParagraph, ManifestReadingNamesTheExpectedCountOfAnOverlongArray) {
-  const auto in_manifest = [](std::string_view text) {
-    auto r = deserialize_paragraph_style_in_manifest(tree(text));
-    return r ? std::string("read") : r.error();
-  };
-  EXPECT_EQ(in_manifest(R"(["Left", 0, 0, 0, 0, 0, 1.2, "Auto", false, null, 0])"),
+  EXPECT_EQ(buffered_error_of<ParagraphStyle>(R"(["Left", 0, 0, 0, 0, 0, 1.2, "Auto", false, null, 0])"),
             "invalid length 11, expected 10 elements in sequence");
-  EXPECT_EQ(in_manifest(R"(["Left", 0, 0, 0, 0, 0, 1.2, "Auto", false, 3, {}, {}, {}])"),
+  EXPECT_EQ(buffered_error_of<ParagraphStyle>(R"(["Left", 0, 0, 0, 0, 0, 1.2, "Auto", false, 3, {}, {}, {}])"),
             "invalid length 13, expected 10 elements in sequence");
-  // A wrong element still comes first; everything else reads as deserialize does.
-  EXPECT_EQ(in_manifest(R"(["Left", 0, 0, 0, 0, 0, 1.2, "auto", false, null, 0])"),
+  // A wrong element still comes first; everything else reads as the tree does.
+  EXPECT_EQ(buffered_error_of<ParagraphStyle>(R"(["Left", 0, 0, 0, 0, 0, 1.2, "auto", false, null, 0])"),
             "unknown variant `auto`, expected one of `Auto`, `Ltr`, `Rtl`");
-  EXPECT_EQ(in_manifest(R"({"align": "left"})").substr(0, 24), "unknown variant `left`, ");
-  EXPECT_EQ(in_manifest("7"), "invalid type: integer `7`, expected struct ParagraphStyle");
-  EXPECT_EQ(deserialize_paragraph_style_in_manifest(tree(doc_text(full_paragraph_style()))).value(),
+  EXPECT_EQ(buffered_error_of<ParagraphStyle>(R"({"align": "left"})").substr(0, 24), "unknown variant `left`, ");
+  EXPECT_EQ(buffered_error_of<ParagraphStyle>("7"), "invalid type: integer `7`, expected struct ParagraphStyle");
+  EXPECT_EQ(read_buffered<ParagraphStyle>(compact(full_paragraph_style())).value(),
             full_paragraph_style());
-  EXPECT_EQ(deserialize_paragraph_style_in_manifest(
-                tree(R"(["Center", 1, 2, 3, 4, 5, 6, "Ltr", true, 9])"))
+  EXPECT_EQ(read_buffered<ParagraphStyle>(R"(["Center", 1, 2, 3, 4, 5, 6, "Ltr", true, 9])")
                 .value(),
             (ParagraphStyle{TextAlign::Center, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f,
                             TextDirection::Ltr, true, 9u}));
+  // The buffered mode also takes an enumeration by its position, and only
+  // there.
+  ParagraphStyle right;
+  right.align = TextAlign::Right;
+  EXPECT_EQ(read_buffered<ParagraphStyle>(R"({"align": 2})").value(), right);
+  EXPECT_EQ(buffered_error_of<ParagraphStyle>(R"({"align": 7})"),
+            "invalid value: integer `7`, expected variant index 0 <= i < 7");
+  EXPECT_EQ(buffered_error_of<ParagraphStyle>(R"({"align": -1})"),
+            "invalid type: integer `-1`, expected variant identifier");
+  EXPECT_EQ(error_of<ParagraphStyle>(R"({"align": 2})"),
+            "invalid type: integer `2`, expected string or map");
 }
 
 TEST(TextStyleParagraph, EveryFieldTakesPartInEquality) {
@@ -187,8 +193,8 @@ TEST(TextStyleParagraph, EveryFieldTakesPartInEquality) {
     ParagraphStyle s;
     edits[i](s);
     EXPECT_NE(s, ParagraphStyle{}) << "edit " << i;
-    EXPECT_EQ(read<ParagraphStyle>(doc_text(s)).value(), s) << "edit " << i;
-    EXPECT_EQ(deserialize<ParagraphStyle>(serialize(s)).value(), s) << "edit " << i;
+    EXPECT_EQ(read<ParagraphStyle>(compact(s)).value(), s) << "edit " << i;
+    EXPECT_EQ(json::read<ParagraphStyle>(json::to_value(s)).value(), s) << "edit " << i;
   }
   // -0 and +0 are numerically equal.
   ParagraphStyle negative_zero;
@@ -208,13 +214,13 @@ TEST(TextStyleParagraph, NaNIsUnequalToItselfAndWritesAsNull) {
   }
   ParagraphStyle s;
   s.space_after_pt = kNaN;
-  const nlohmann::json value = serialize(s);
+  const nlohmann::json value = json::to_value(s);
   EXPECT_TRUE(value.at("space_after_pt").is_null());
-  EXPECT_NE(doc_text(s).find(R"("space_after_pt":null,)"), std::string::npos);
-  EXPECT_EQ(deserialize<ParagraphStyle>(value).error(), "invalid type: null, expected f32");
+  EXPECT_NE(compact(s).find(R"("space_after_pt":null,)"), std::string::npos);
+  EXPECT_EQ(json::read<ParagraphStyle>(value).error(), "invalid type: null, expected f32");
 
   std::vector<std::string> paths;
-  const auto stop = walk_numbers(s, [&](std::string_view path, const Number& n) -> std::optional<std::string> {
+  const auto stop = json::walk_numbers(s, [&](std::string_view path, const json::Number& n) -> std::optional<std::string> {
     paths.emplace_back(path);
     if (auto* f = std::get_if<float>(&n); f && !std::isfinite(*f)) return std::string(path);
     return std::nullopt;
@@ -245,9 +251,9 @@ TEST(TextStyleParagraph, RandomStylesRoundTripThroughBothWriters) {
     s.direction = static_cast<TextDirection>(rng() % 3);
     s.hyphenate = (rng() & 1u) != 0;
     if (rng() & 1u) s.style_sheet = static_cast<std::uint32_t>(rng());
-    EXPECT_EQ(read<ParagraphStyle>(doc_text(s)).value(), s) << doc_text(s);
-    EXPECT_EQ(read<ParagraphStyle>(to_text(s, Layout::Pretty)).value(), s);
-    EXPECT_EQ(deserialize<ParagraphStyle>(serialize(s)).value(), s) << tree_text(s);
+    EXPECT_EQ(read<ParagraphStyle>(compact(s)).value(), s) << compact(s);
+    EXPECT_EQ(read<ParagraphStyle>(json::to_text(s, Layout::Pretty)).value(), s);
+    EXPECT_EQ(json::read<ParagraphStyle>(json::to_value(s)).value(), s) << tree_text(s);
   }
 }
 

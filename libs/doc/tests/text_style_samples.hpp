@@ -1,10 +1,11 @@
 #pragma once
-// Sample styles and small read and write helpers shared by the text style
-// tests.
+// Sample styles shared by the text style tests, and the shared JSON checks
+// they use.
 
+#include "libs/base/json/entry.hpp"
 #include "libs/base/json/parse.hpp"
-#include "libs/base/json/write.hpp"
 #include "libs/doc/text.hpp"
+#include "libs/testing/json/json_checks.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -17,36 +18,43 @@
 
 namespace marblewick_doc::text::testing {
 
+namespace json = marblewick_base::json;
+using marblewick_testing::json::compact;
+using marblewick_testing::json::error_of;
+using marblewick_testing::json::ErrorCase;
+using marblewick_testing::json::read;
+
 inline nlohmann::json tree(std::string_view text) {
-  auto parsed = marblewick_base::json::parse(text);
+  auto parsed = json::parse(text);
   if (!parsed) throw std::runtime_error("test JSON does not parse: " + parsed.error());
   return std::move(*parsed);
 }
 
-// Reads T from JSON text parsed into a value tree.
+// Reads T from text as the native manifest reads a buffered record.
 template <typename T>
-std::expected<T, std::string> read(std::string_view text) {
-  return deserialize<T>(tree(text));
+std::expected<T, std::string> read_buffered(std::string_view text) {
+  return json::read<T>(tree(text), json::ReadMode::Buffered);
 }
 
-// The error reading T from the text, or "read" when it was accepted.
+// The error of read_buffered, or "read succeeded" when it reads.
 template <typename T>
-std::string error_of(std::string_view text) {
-  auto r = read<T>(text);
-  return r ? std::string("read") : r.error();
-}
-
-// The document writer's compact text.
-template <typename T>
-std::string doc_text(const T& value) {
-  return to_text(value, marblewick_base::json::Layout::Compact);
+std::string buffered_error_of(std::string_view text) {
+  auto r = read_buffered<T>(text);
+  return r ? std::string("read succeeded") : r.error();
 }
 
 // The value-tree writer's result, printed.
 template <typename T>
 std::string tree_text(const T& value) {
-  return serialize(value).dump();
+  return json::to_value(value).dump();
 }
+
+// An error case whose texts are built at run time: the shared ErrorCase
+// holds views, so its texts must outlive it.
+struct BuiltErrorCase {
+  std::string input;
+  std::string expected;
+};
 
 // A case that reads text into a style: the expected style is the default
 // one changed by `edit`.
@@ -54,11 +62,6 @@ template <typename S>
 struct ReadCase {
   std::string input;
   std::function<void(S&)> edit;
-};
-
-struct ErrorCase {
-  std::string input;
-  std::string expected;
 };
 
 // A style with every field away from its default, linked and with an

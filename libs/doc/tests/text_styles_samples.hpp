@@ -14,6 +14,10 @@
 
 namespace marblewick_doc::text_styles::testing {
 
+namespace json = marblewick_base::json;
+using text::testing::compact;
+using text::testing::error_of;
+using text::testing::ErrorCase;
 using text::testing::full_char_style;
 using text::testing::full_paragraph_style;
 using text::testing::tree;

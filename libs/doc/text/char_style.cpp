@@ -1,14 +1,10 @@
 #include "libs/doc/text/char_style.hpp"
 
-#include "libs/doc/text/json_impl.hpp"
+#include "libs/base/json/define.hpp"
 
-namespace marblewick_doc::text {
-
-MW_TEXT_JSON_ENTRY_POINTS(CharStyle);
-MW_TEXT_JSON_ENTRY_POINTS(FontFeature);
-MW_TEXT_JSON_ENTRY_POINTS(FontVariation);
-MW_TEXT_JSON_ENTRY_POINTS(Kerning);
-MW_TEXT_JSON_ENTRY_POINTS(Caps);
-MW_TEXT_JSON_ENTRY_POINTS(FontBaseline);
-
-}  // namespace marblewick_doc::text
+MW_JSON_ENTRY_POINTS(marblewick_doc::text::CharStyle);
+MW_JSON_ENTRY_POINTS(marblewick_doc::text::FontFeature);
+MW_JSON_ENTRY_POINTS(marblewick_doc::text::FontVariation);
+MW_JSON_ENTRY_POINTS(marblewick_doc::text::Kerning);
+MW_JSON_ENTRY_POINTS(marblewick_doc::text::Caps);
+MW_JSON_ENTRY_POINTS(marblewick_doc::text::FontBaseline);

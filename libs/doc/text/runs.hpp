@@ -6,7 +6,7 @@
 //
 // JSON: {"len": <integer>, "style": <style object>}, or the array
 // [len, style]; both fields required. Neither writing nor reading
-// normalises. The entry points are those of json.hpp.
+// normalises.
 
 #include "libs/base/json/fields.hpp"
 #include "libs/doc/text/char_style.hpp"

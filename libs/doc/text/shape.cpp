@@ -1,17 +1,18 @@
 #include "libs/doc/text/shape.hpp"
 
-#include "libs/doc/text/json_impl.hpp"
+#include "libs/base/json/define.hpp"
 
 #include <cstddef>
+
+MW_JSON_ENTRY_POINTS(marblewick_doc::text::TextShape);
+MW_JSON_ENTRY_POINTS(marblewick_doc::text::TextWarp);
+MW_JSON_ENTRY_POINTS(std::optional<marblewick_doc::text::TextWarp>);
+MW_JSON_ENTRY_POINTS(marblewick_doc::text::Orientation);
+MW_JSON_ENTRY_POINTS(marblewick_doc::text::AntiAlias);
 
 namespace marblewick_doc::text {
 
 namespace warp = marblewick_geom::warp;
-
-MW_TEXT_JSON_ENTRY_POINTS(TextWarp);
-MW_TEXT_JSON_ENTRY_POINTS(std::optional<TextWarp>);
-MW_TEXT_JSON_ENTRY_POINTS(Orientation);
-MW_TEXT_JSON_ENTRY_POINTS(AntiAlias);
 
 std::optional<warp::WarpStyle> TextWarp::preset() const {
   // The descriptor ids of the presets proper: everything after "warpNone"

@@ -6,8 +6,8 @@
 //
 // Nothing here checks a range: any float is stored, and a warp id outside
 // the preset table is kept and written back (it simply draws undeformed).
-// The JSON forms of Orientation, AntiAlias and TextWarp go through json.hpp;
-// TextShape has its own entry points in shape_json.hpp.
+// The Box and Path data of a TextShape also read from an array of their
+// field values.
 
 #include "libs/base/json/fields.hpp"
 #include "libs/doc/vector.hpp"
@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 namespace marblewick_doc::text {
@@ -72,7 +73,14 @@ struct PathText {
   }
 };
 
+//   Point  -> "Point"
+//   Box    -> {"Box": {"x": .., "y": .., "width": .., "height": ..}}
+//   Path   -> {"Path": {"path": <Subpath>, "start": .., "flip": ..}}
 using TextShape = std::variant<PointText, BoxText, PathText>;
+
+constexpr marblewick_base::json::EnumOptions json_options(std::type_identity<TextShape>) {
+  return {.name = "TextShape", .struct_arrays = true};
+}
 
 enum class Orientation : std::uint8_t { Horizontal, Vertical };
 

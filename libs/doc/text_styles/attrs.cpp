@@ -4,6 +4,7 @@
 
 #include "libs/doc/text_styles.hpp"
 
+#include "libs/base/json/entry.hpp"
 #include "libs/base/json/free_value_json.hpp"
 #include "libs/base/json/texts.hpp"
 #include "libs/base/json/walk.hpp"
@@ -36,7 +37,7 @@ std::string quoted(const std::string& key) {
 template <StyleRecord S>
 std::set<std::string, std::less<>> keys_with_non_finite(const S& style) {
   std::set<std::string, std::less<>> keys;
-  text::walk_numbers(style, [&](std::string_view path, const text::Number& number) {
+  json::walk_numbers(style, [&](std::string_view path, const json::Number& number) {
     if (!json::is_finite(number)) keys.emplace(path.substr(0, path.find_first_of(".[")));
     return std::optional<std::string>();
   });
@@ -50,13 +51,13 @@ std::set<std::string, std::less<>> keys_with_non_finite(const S& style) {
 template <StyleRecord S>
 std::expected<S, std::string> read_back(const Json& v,
                                         const std::set<std::string, std::less<>>& unwritable) {
-  if (unwritable.empty() || !v.is_object()) return text::deserialize<S>(v);
+  if (unwritable.empty() || !v.is_object()) return json::read<S>(v);
   const std::string& first = *unwritable.begin();
   // The reader goes through the keys in byte order: those before `first`
   // may fail before it does.
   Json head = Json::object();
   for (auto it = v.begin(); it != v.end() && it.key() < first; ++it) head[it.key()] = it.value();
-  if (auto before = text::deserialize<S>(head); !before) return before;
+  if (auto before = json::read<S>(head); !before) return before;
   return std::unexpected(json::invalid_type(json::describe(Json()), "f32"));
 }
 
@@ -64,7 +65,7 @@ std::expected<S, std::string> read_back(const Json& v,
 
 template <StyleRecord S>
 AttributeObject object(const S& style) {
-  Json v = text::serialize(style);
+  Json v = json::to_value(style);
   if (!v.is_object()) return {};
   v.erase(link_key);
   AttributeObject out;
@@ -76,7 +77,7 @@ AttributeObject object(const S& style) {
 
 template <StyleRecord S>
 std::expected<S, std::string> apply_attrs(const S& style, const AttributeObject& attrs) {
-  Json v = text::serialize(style);
+  Json v = json::to_value(style);
   auto unwritable = keys_with_non_finite(style);
   if (attrs.empty()) return read_back<S>(v, unwritable);
   if (!v.is_object()) return std::unexpected(std::string("style is not an object"));

@@ -2,6 +2,8 @@
 
 #include "libs/doc/text_styles.hpp"
 
+#include "libs/base/json/define.hpp"
+
 #include <string>
 #include <utility>
 
@@ -110,3 +112,7 @@ ParagraphStyle TextStyles::restyle_para(const TextStyles& previous, const Paragr
 }
 
 }  // namespace marblewick_doc::text_styles
+
+MW_JSON_ENTRY_POINTS(marblewick_doc::text_styles::TextStyles);
+MW_JSON_ENTRY_POINTS(marblewick_doc::text_styles::CharacterStyleDef);
+MW_JSON_ENTRY_POINTS(marblewick_doc::text_styles::ParagraphStyleDef);
