@@ -8,28 +8,21 @@
 // adjustment commands keep them within; a value read from JSON outside its
 // range is kept and written back unchanged.
 
-#include "libs/base/function_ref.hpp"
 #include "libs/base/json/fields.hpp"
+#include "libs/base/json/hook.hpp"
 #include "libs/doc/adjust/curve_point.hpp"
 
 #include <array>
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
-
-namespace marblewick_base::json {
-enum class Layout;
-class TextWriter;
-}  // namespace marblewick_base::json
 
 namespace marblewick_doc::adjust {
 
@@ -41,6 +34,11 @@ namespace marblewick_doc::adjust {
 enum class ToneSpace : std::uint8_t { Rgb, Cmyk, Lab };
 
 constexpr std::array<std::string_view, 3> json_names(ToneSpace) { return {"Rgb", "Cmyk", "Lab"}; }
+
+// Also read from a one-key object holding {} ({"Lab": {}}).
+constexpr marblewick_base::json::EnumOptions json_options(std::type_identity<ToneSpace>) {
+  return {.empty_object_is_unit = true};
+}
 
 // Levels of one channel. Points and levels are tones 0..1; gamma 0.01..9.99.
 // A default-made channel is the identity.
@@ -126,6 +124,12 @@ class LutTable {
 
   // By content: equal lengths and equal numbers (a NaN never equals).
   friend bool operator==(const LutTable& a, const LutTable& b);
+
+  // JSON: a plain array of the numbers. A shared handle is no field the
+  // record layer can describe, so the table reads and writes itself.
+  static marblewick_base::json::Status json_read(const nlohmann::json& in, LutTable& out,
+                                                 marblewick_base::json::ReadMode mode);
+  static bool json_visit(marblewick_base::json::Visitor& v, const LutTable& table);
 
  private:
   std::shared_ptr<const std::vector<float>> values_;
@@ -290,7 +294,7 @@ struct BlackWhite {
     namespace json = marblewick_base::json;
     return marblewick_base::json::Fields{
         json::required("weights", &BlackWhite::weights),
-        json::optional("tint", &BlackWhite::tint),
+        json::optional("tint", &BlackWhite::tint).required_in_array(),
     };
   }
 };
@@ -349,7 +353,7 @@ struct ColorLookup {
     namespace json = marblewick_base::json;
     return marblewick_base::json::Fields{
         json::required("name", &ColorLookup::name),
-        json::optional("lut", &ColorLookup::lut),
+        json::optional("lut", &ColorLookup::lut).required_in_array(),
         json::required("size", &ColorLookup::size),
         json::with_default("tetrahedral", &ColorLookup::tetrahedral),
         json::with_default("dither", &ColorLookup::dither),
@@ -459,29 +463,12 @@ using Adjustment =
 // none), and takes {} as well as null as the data of "Invert" and of a
 // ToneSpace written as a one-key object. Errors are the record layer's
 // texts; the first one ends the reading and nothing partial is returned.
+// Read and written through the entry points (libs/base/json/entry.hpp);
+// number paths name the kind first ("Levels.per_channel[1].gamma").
 
-// JSON text of the record.
-std::string json_text(const Adjustment& adjustment, marblewick_base::json::Layout layout);
-// The record as the value of the writer's next key or element.
-void write_json(marblewick_base::json::TextWriter& writer, const Adjustment& adjustment);
-// In-memory value: keys in byte order, floats widened to 64 bits.
-nlohmann::json json_value(const Adjustment& adjustment);
-
-std::expected<Adjustment, std::string> read_json(const nlohmann::json& value);
-// Parses the text first (a repeated key keeps its later value).
-std::expected<Adjustment, std::string> read_json_text(std::string_view text);
-
-// A number as a record holds it (the record layer's walker hands over the
-// same type).
-using Number = std::variant<float, double, std::int64_t, std::uint64_t>;
-// Returns a text to stop the walk with, or nothing to go on.
-using NumberVisit = marblewick_base::FunctionRef<std::optional<std::string>(
-    std::string_view path, const Number& number)>;
-
-// Every number in written order with its key path: a field appends ".key",
-// an element "[i]", the kind's name comes first ("Levels.per_channel[1].gamma").
-// Returns the first text `visit` gave back, or none when it never stopped.
-std::optional<std::string> walk_numbers(const Adjustment& adjustment, NumberVisit visit);
+constexpr marblewick_base::json::EnumOptions json_options(std::type_identity<Adjustment>) {
+  return {.name = "Adjustment", .empty_object_is_unit = true, .struct_arrays = true};
+}
 
 // The path of the first NaN or infinite number in written order, or none
 // when every number is finite.

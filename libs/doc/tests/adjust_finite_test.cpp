@@ -1,4 +1,6 @@
+#include "libs/base/json/entry.hpp"
 #include "libs/doc/adjust.hpp"
+#include "libs/testing/json/json_checks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,9 @@
 
 namespace marblewick_doc::adjust {
 namespace {
+
+namespace json = marblewick_base::json;
+using marblewick_testing::json::read;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -59,28 +64,28 @@ TEST(AdjustFinite, PathOfTheFirstNonFiniteNumberInWrittenOrder) {
 
 TEST(AdjustFinite, WalkVisitsEveryNumberInWrittenOrder) {
   std::vector<std::string> seen;
-  auto collect = [&](std::string_view path, const Number& n) -> std::optional<std::string> {
+  auto collect = [&](std::string_view path, const json::Number& n) -> std::optional<std::string> {
     seen.push_back(std::string(path) + (std::holds_alternative<float>(n) ? " f32" : " int"));
     return std::nullopt;
   };
-  EXPECT_EQ(walk_numbers(ColorLookup{"x", LutTable({0.5f, 1.0f}), 2}, collect), std::nullopt);
-  EXPECT_EQ(walk_numbers(Invert{}, collect), std::nullopt);
-  EXPECT_EQ(walk_numbers(Unsupported{"abcd", {7, 8}}, collect), std::nullopt);
+  EXPECT_EQ(json::walk_numbers<Adjustment>(ColorLookup{"x", LutTable({0.5f, 1.0f}), 2}, collect), std::nullopt);
+  EXPECT_EQ(json::walk_numbers<Adjustment>(Invert{}, collect), std::nullopt);
+  EXPECT_EQ(json::walk_numbers<Adjustment>(Unsupported{"abcd", {7, 8}}, collect), std::nullopt);
   EXPECT_EQ(seen, (std::vector<std::string>{"ColorLookup.lut[0] f32", "ColorLookup.lut[1] f32",
                                             "ColorLookup.size int", "Unsupported.raw[0] int",
                                             "Unsupported.raw[1] int"}));
 
   // The visitor's text stops the walk.
   int visits = 0;
-  auto stop_at_second = [&](std::string_view path, const Number&) -> std::optional<std::string> {
+  auto stop_at_second = [&](std::string_view path, const json::Number&) -> std::optional<std::string> {
     return ++visits == 2 ? std::optional<std::string>(path) : std::nullopt;
   };
-  EXPECT_EQ(walk_numbers(Exposure{1, 2, 3}, stop_at_second), "Exposure.offset");
+  EXPECT_EQ(json::walk_numbers<Adjustment>(Exposure{1, 2, 3}, stop_at_second), "Exposure.offset");
   EXPECT_EQ(visits, 2);
 }
 
 TEST(AdjustFinite, NumberReadBeyondFloatRangeIsCaught) {
-  const auto r = read_json_text(R"({"Threshold":{"level":1e39}})");
+  const auto r = read<Adjustment>(R"({"Threshold":{"level":1e39}})");
   ASSERT_TRUE(r.has_value()) << r.error();
   EXPECT_EQ(first_non_finite(*r), "Threshold.level");
 }

@@ -1,5 +1,6 @@
-#include "libs/base/json/write.hpp"
+#include "libs/base/json/entry.hpp"
 #include "libs/doc/adjust.hpp"
+#include "libs/testing/json/json_checks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,13 @@
 namespace marblewick_doc::adjust {
 namespace {
 
-using marblewick_base::json::Layout;
+namespace json = marblewick_base::json;
+using json::Layout;
+using marblewick_testing::json::error_of;
+using marblewick_testing::json::read;
 
 Adjustment read_ok(std::string_view text) {
-  auto r = read_json_text(text);
+  auto r = read<Adjustment>(text);
   EXPECT_TRUE(r.has_value()) << text << "\n" << (r ? "" : r.error());
   return r ? *r : Adjustment{};
 }
@@ -90,13 +94,13 @@ TEST(AdjustJsonRead, MissingKeysTakeTheirDefaults) {
 TEST(AdjustJsonRead, DefaultsAreWrittenBack) {
   const auto levels = read_ok(R"({"Levels":)" + levels_body() + "}");
   const std::string id = R"({"in_black":0.0,"in_white":1.0,"gamma":1.0,"out_black":0.0,"out_white":1.0})";
-  EXPECT_EQ(json_text(levels, Layout::Compact),
+  EXPECT_EQ(json::to_text<Adjustment>(levels, Layout::Compact),
             R"({"Levels":{"master":)" + id + R"(,"per_channel":[)" + id + "," + id + "," + id +
                 R"(],"space":"Rgb","black":)" + id + "}}");
   const auto bc = read_ok(R"({"BrightnessContrast":{"brightness":1,"contrast":2,"legacy":true,"x":0}})");
-  EXPECT_EQ(json_text(bc, Layout::Compact),
+  EXPECT_EQ(json::to_text<Adjustment>(bc, Layout::Compact),
             R"({"BrightnessContrast":{"brightness":1.0,"contrast":2.0,"legacy":true}})");
-  EXPECT_EQ(json_text(read_ok(R"({"Invert":{}})"), Layout::Compact), R"("Invert")");
+  EXPECT_EQ(json::to_text<Adjustment>(read_ok(R"({"Invert":{}})"), Layout::Compact), R"("Invert")");
 }
 
 TEST(AdjustJsonRead, DoubleBeyondFloatRangeReadsAsInfinity) {
@@ -212,11 +216,7 @@ TEST(AdjustJsonRead, ErrorsWordForWord) {
        "invalid value: map, expected map with a single key"},
       {R"({"Levels":)" + levels_body(R"(,"space":2)") + "}", "invalid type: integer `2`, expected string or map"},
   };
-  for (const auto& c : cases) {
-    const auto r = read_json_text(c.text);
-    ASSERT_FALSE(r.has_value()) << c.text;
-    EXPECT_EQ(r.error(), c.error) << c.text;
-  }
+  for (const auto& c : cases) EXPECT_EQ(error_of<Adjustment>(c.text), c.error) << c.text;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
+#include "libs/base/json/entry.hpp"
 #include "libs/base/json/write.hpp"
 #include "libs/doc/adjust.hpp"
+#include "libs/testing/json/json_checks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +11,11 @@
 namespace marblewick_doc::adjust {
 namespace {
 
-using marblewick_base::json::Layout;
+namespace json = marblewick_base::json;
+using json::Layout;
+using marblewick_testing::json::read;
 
-std::string compact(const Adjustment& a) { return json_text(a, Layout::Compact); }
+std::string compact(const Adjustment& a) { return marblewick_testing::json::compact(a); }
 
 constexpr const char* kIdentityChannel =
     R"({"in_black":0.0,"in_white":1.0,"gamma":1.0,"out_black":0.0,"out_white":1.0})";
@@ -98,24 +102,24 @@ TEST(AdjustJsonWrite, GoldenTextsOfEveryKind) {
 TEST(AdjustJsonWrite, GoldenTextsReadBackEqualAndRewriteIdentically) {
   for (const auto& c : golden_cases()) {
     SCOPED_TRACE(c.kind);
-    const auto back = read_json_text(c.text);
+    const auto back = read<Adjustment>(c.text);
     ASSERT_TRUE(back.has_value()) << back.error();
     EXPECT_EQ(*back, c.record);
     EXPECT_EQ(compact(*back), c.text);
     // The pretty layout and the value tree carry the same record.
-    const auto from_pretty = read_json_text(json_text(c.record, Layout::Pretty));
+    const auto from_pretty = read<Adjustment>(json::to_text<Adjustment>(c.record, Layout::Pretty));
     ASSERT_TRUE(from_pretty.has_value()) << from_pretty.error();
     EXPECT_EQ(*from_pretty, c.record);
-    const auto from_value = read_json(json_value(c.record));
+    const auto from_value = json::read<Adjustment>(json::to_value<Adjustment>(c.record));
     ASSERT_TRUE(from_value.has_value()) << from_value.error();
     EXPECT_EQ(*from_value, c.record);
   }
 }
 
 TEST(AdjustJsonWrite, PrettyLayout) {
-  EXPECT_EQ(json_text(Posterize{4}, Layout::Pretty), "{\n  \"Posterize\": {\n    \"levels\": 4\n  }\n}");
-  EXPECT_EQ(json_text(Invert{}, Layout::Pretty), "\"Invert\"");
-  EXPECT_EQ(json_text(BlackWhite{}, Layout::Pretty),
+  EXPECT_EQ(json::to_text<Adjustment>(Posterize{4}, Layout::Pretty), "{\n  \"Posterize\": {\n    \"levels\": 4\n  }\n}");
+  EXPECT_EQ(json::to_text<Adjustment>(Invert{}, Layout::Pretty), "\"Invert\"");
+  EXPECT_EQ(json::to_text<Adjustment>(BlackWhite{}, Layout::Pretty),
             "{\n  \"BlackWhite\": {\n    \"weights\": [\n      0.0,\n      0.0,\n      0.0,\n"
             "      0.0,\n      0.0,\n      0.0\n    ],\n    \"tint\": null\n  }\n}");
 }
@@ -131,10 +135,10 @@ TEST(AdjustJsonWrite, FloatTexts) {
 }
 
 TEST(AdjustJsonWrite, ValueTreeSortsKeysAndWidensFloats) {
-  EXPECT_EQ(json_value(Threshold{0.1f}).dump(), R"({"Threshold":{"level":0.10000000149011612}})");
-  EXPECT_EQ(json_value(Invert{}).dump(), R"("Invert")");
+  EXPECT_EQ(json::to_value<Adjustment>(Threshold{0.1f}).dump(), R"({"Threshold":{"level":0.10000000149011612}})");
+  EXPECT_EQ(json::to_value<Adjustment>(Invert{}).dump(), R"("Invert")");
   const std::string id = R"({"gamma":1.0,"in_black":0.0,"in_white":1.0,"out_black":0.0,"out_white":1.0})";
-  EXPECT_EQ(json_value(Levels{}).dump(), R"({"Levels":{"black":)" + id + R"(,"master":)" + id +
+  EXPECT_EQ(json::to_value<Adjustment>(Levels{}).dump(), R"({"Levels":{"black":)" + id + R"(,"master":)" + id +
                                              R"(,"per_channel":[)" + id + "," + id + "," + id +
                                              R"(],"space":"Rgb"}})");
 }
@@ -144,9 +148,9 @@ TEST(AdjustJsonWrite, WriterEmbedsTheRecordInALargerDocument) {
   marblewick_base::json::TextWriter writer(out, Layout::Compact);
   writer.begin_object();
   writer.key("content");
-  write_json(writer, Posterize{3});
+  json::write_into<Adjustment>(writer, Posterize{3});
   writer.key("next");
-  write_json(writer, Invert{});
+  json::write_into<Adjustment>(writer, Invert{});
   writer.end_object();
   EXPECT_EQ(out, R"({"content":{"Posterize":{"levels":3}},"next":"Invert"})");
 }

@@ -1,5 +1,6 @@
-#include "libs/base/json/write.hpp"
+#include "libs/base/json/entry.hpp"
 #include "libs/doc/adjust.hpp"
+#include "libs/testing/json/json_checks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,9 @@
 namespace marblewick_doc::adjust {
 namespace {
 
-using marblewick_base::json::Layout;
+namespace json = marblewick_base::json;
+using json::Layout;
+using marblewick_testing::json::read;
 
 // Random records of every kind whose floats are any finite 32-bit value
 // (subnormals and the extremes included), so the shortest float texts and
@@ -97,18 +100,18 @@ TEST(AdjustRoundTrip, RandomRecordsThroughEveryWriterAndBack) {
       Adjustment a = random.make(kind);
       if (auto* x = std::get_if<Unsupported>(&a); x && !x->psd_key.starts_with("mixr")) {
         // A key that is not UTF-8 cannot come back byte for byte.
-        const auto back = read_json_text(json_text(a, Layout::Compact));
+        const auto back = read<Adjustment>(json::to_text<Adjustment>(a, Layout::Compact));
         ASSERT_TRUE(back.has_value()) << back.error();
         EXPECT_EQ(std::get<Unsupported>(*back).psd_key, "\x01\xEF\xBF\xBD\x7F!");
         continue;
       }
       for (const Layout layout : {Layout::Compact, Layout::Pretty}) {
-        const std::string text = json_text(a, layout);
-        const auto back = read_json_text(text);
+        const std::string text = json::to_text<Adjustment>(a, layout);
+        const auto back = read<Adjustment>(text);
         ASSERT_TRUE(back.has_value()) << back.error() << "\n" << text;
         EXPECT_EQ(*back, a) << text;
       }
-      const auto from_value = read_json(json_value(a));
+      const auto from_value = json::read<Adjustment>(json::to_value<Adjustment>(a));
       ASSERT_TRUE(from_value.has_value()) << from_value.error();
       EXPECT_EQ(*from_value, a) << kind;
       EXPECT_EQ(first_non_finite(a), std::nullopt);
