@@ -1,13 +1,8 @@
 #include "libs/doc/blend_if.hpp"
 
 #include <algorithm>
-#include <span>
-#include <type_traits>
 
-#include "libs/base/json/read.hpp"
-#include "libs/base/json/texts.hpp"
-#include "libs/base/json/walk.hpp"
-#include "libs/base/json/write.hpp"
+#include "libs/base/json/define.hpp"
 #include "libs/base/panic.hpp"
 
 namespace marblewick_doc::blend_if {
@@ -32,25 +27,23 @@ void BlendIf::set(std::size_t channel, const BlendIfEntry& entry) {
   while (!ranges.empty() && is_neutral(ranges.back())) ranges.pop_back();
 }
 
-// ---- JSON entry points ----
+namespace {
 
 namespace json = marblewick_base::json;
 using Json = nlohmann::json;
-
-static_assert(std::is_same_v<Number, json::Number>);
-
-namespace {
 
 json::Status fail(std::string text) { return std::unexpected(std::move(text)); }
 
 // One entry of "ranges": an array of exactly two ranges. The shared reader
 // names a short fixed-size array as an invalid length; this record's form
-// reports it as "fewer elements in array" instead, so the entry is read here.
-json::Status read_entry(const Json& in, BlendIfEntry& out) {
+// reports it as "fewer elements in array" instead, which no option of the
+// layer says, so the record is read here. Its ranges are read by the layer,
+// in the caller's mode.
+json::Status read_entry(const Json& in, BlendIfEntry& out, json::ReadMode mode) {
   if (!in.is_array()) return fail(json::invalid_type(json::describe(in), "an array of length 2"));
   const std::size_t n = in.size();
   for (std::size_t i = 0; i < out.size() && i < n; ++i) {
-    auto range = json::read<BlendRange>(in[i]);
+    auto range = json::read<BlendRange>(in[i], mode);
     if (!range) return fail(std::move(range.error()));
     out[i] = *range;
   }
@@ -59,31 +52,31 @@ json::Status read_entry(const Json& in, BlendIfEntry& out) {
   return {};
 }
 
-json::Status read_ranges(const Json& in, std::vector<BlendIfEntry>& out) {
+json::Status read_ranges(const Json& in, std::vector<BlendIfEntry>& out, json::ReadMode mode) {
   if (!in.is_array()) return fail(json::invalid_type(json::describe(in), "a sequence"));
   std::vector<BlendIfEntry> entries;
   entries.reserve(in.size());
   for (const Json& element : in) {
     BlendIfEntry entry;
-    if (auto status = read_entry(element, entry); !status) return status;
+    if (auto status = read_entry(element, entry, mode); !status) return status;
     entries.push_back(entry);
   }
   out = std::move(entries);
   return {};
 }
 
-std::expected<BlendIf, std::string> read_blend_if(const Json& in) {
+std::expected<BlendIf, std::string> read_blend_if(const Json& in, json::ReadMode mode) {
   BlendIf out;
   json::Status status;
   if (in.is_object()) {
     const auto it = in.find("ranges");
     if (it == in.end()) return std::unexpected(json::missing_field("ranges"));
-    status = read_ranges(*it, out.ranges);
+    status = read_ranges(*it, out.ranges, mode);
   } else if (in.is_array()) {
     if (in.empty()) {
       return std::unexpected(json::invalid_length(0, json::with_elements("struct BlendIf", 1)));
     }
-    status = read_ranges(in[0], out.ranges);
+    status = read_ranges(in[0], out.ranges, mode);
     if (status && in.size() > 1) {
       return std::unexpected(json::invalid_length(in.size(), "fewer elements in array"));
     }
@@ -96,44 +89,14 @@ std::expected<BlendIf, std::string> read_blend_if(const Json& in) {
 
 }  // namespace
 
-template <JsonForm T>
-std::expected<T, std::string> deserialize(const Json& node) {
-  if constexpr (std::is_same_v<T, BlendIf>) {
-    return read_blend_if(node);
-  } else {
-    return json::read<T>(node);
-  }
-}
-
-template <JsonForm T>
-Json serialize(const T& value) {
-  return json::to_value(value);
-}
-
-template <JsonForm T>
-void serialize(json::TextWriter& writer, const T& value) {
-  json::write_into(writer, value);
-}
-
-template <JsonForm T>
-std::string to_text(const T& value, json::Layout layout) {
-  return json::to_text(value, layout);
-}
-
-template <JsonForm T>
-std::optional<std::string> walk_numbers(const T& value, NumberVisit visit) {
-  return json::walk_numbers(
-      value, [&](std::string_view path, const Number& number) { return visit(path, number); });
-}
-
-#define MW_BLEND_IF_JSON_ENTRY_POINTS(T)                                        \
-  template std::expected<T, std::string> deserialize<T>(const nlohmann::json&); \
-  template nlohmann::json serialize<T>(const T&);                               \
-  template void serialize<T>(json::TextWriter&, const T&);                      \
-  template std::string to_text<T>(const T&, json::Layout);                      \
-  template std::optional<std::string> walk_numbers<T>(const T&, NumberVisit)
-
-MW_BLEND_IF_JSON_ENTRY_POINTS(BlendIf);
-MW_BLEND_IF_JSON_ENTRY_POINTS(BlendRange);
-
 }  // namespace marblewick_doc::blend_if
+
+template <>
+std::expected<marblewick_doc::blend_if::BlendIf, std::string>
+marblewick_base::json::read<marblewick_doc::blend_if::BlendIf>(const nlohmann::json& node,
+                                                               ReadMode mode) {
+  return marblewick_doc::blend_if::read_blend_if(node, mode);
+}
+
+MW_JSON_ENTRY_POINTS(marblewick_doc::blend_if::BlendIf);
+MW_JSON_ENTRY_POINTS(marblewick_doc::blend_if::BlendRange);

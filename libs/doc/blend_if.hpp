@@ -5,25 +5,13 @@
 // record, its list upkeep and its JSON form.
 
 #include <array>
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <expected>
-#include <nlohmann/json_fwd.hpp>
-#include <optional>
-#include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
-#include "libs/base/function_ref.hpp"
 #include "libs/base/json/fields.hpp"
-
-namespace marblewick_base::json {
-class TextWriter;
-enum class Layout;
-}  // namespace marblewick_base::json
 
 namespace marblewick_doc::blend_if {
 
@@ -67,51 +55,13 @@ struct BlendIf {
   // to it, then drops neutral entries from the end (possibly all of them).
   void set(std::size_t channel, const BlendIfEntry& entry);
 
+  // An entry of "ranges" holding fewer than two ranges fails to read with
+  // "fewer elements in array".
   static constexpr std::string_view json_name = "BlendIf";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
     return marblewick_base::json::Fields{json::required("ranges", &BlendIf::ranges)};
   }
 };
-
-// ---- JSON entry points ----
-//
-// Both records go through the base record layer.
-//
-//   deserialize<T>(node)        reads from one node of a value tree; the
-//                               error is the text of the first failure. An
-//                               entry of "ranges" holding fewer than two
-//                               ranges fails with "fewer elements in array".
-//   serialize(value)            the value tree: keys in byte order.
-//   serialize(writer, value)    streams text in field order.
-//   to_text(value, layout)      the text writer into a string.
-//   walk_numbers(value, visit)  every number in written order with its key
-//                               path ("ranges[1][0].white[0]"), for the
-//                               native manifest's finite check.
-
-template <typename T>
-concept JsonForm = std::same_as<T, BlendIf> || std::same_as<T, BlendRange>;
-
-// A number as a record holds it (the base layer's walker hands over the same).
-using Number = std::variant<float, double, std::int64_t, std::uint64_t>;
-// Returns a text to stop the walk with, or nothing to go on.
-using NumberVisit = marblewick_base::FunctionRef<std::optional<std::string>(std::string_view path,
-                                                                            const Number& number)>;
-
-template <JsonForm T>
-std::expected<T, std::string> deserialize(const nlohmann::json& node);
-
-template <JsonForm T>
-nlohmann::json serialize(const T& value);
-
-template <JsonForm T>
-void serialize(marblewick_base::json::TextWriter& writer, const T& value);
-
-template <JsonForm T>
-std::string to_text(const T& value, marblewick_base::json::Layout layout);
-
-// The first text `visit` returned, or nothing when it never stopped.
-template <JsonForm T>
-std::optional<std::string> walk_numbers(const T& value, NumberVisit visit);
 
 }  // namespace marblewick_doc::blend_if

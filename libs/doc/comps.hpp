@@ -5,7 +5,6 @@
 // A comp has no JSON form of its own (the native manifest stores comps
 // through its own records); the artboard and its background do.
 
-#include "libs/base/function_ref.hpp"
 #include "libs/base/json/fields.hpp"
 #include "libs/color/blend.hpp"
 #include "libs/color/color.hpp"
@@ -13,22 +12,14 @@
 #include "libs/doc/ids.hpp"
 #include "libs/geom/rect.hpp"
 
-#include <nlohmann/json_fwd.hpp>
-
-#include <concepts>
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
-
-namespace marblewick_base::json {
-class TextWriter;
-enum class Layout;
-}  // namespace marblewick_base::json
 
 namespace marblewick_doc {
 struct Document;
@@ -99,6 +90,13 @@ struct BackgroundCustom {
 using ArtboardBackground =
     std::variant<BackgroundWhite, BackgroundBlack, BackgroundTransparent, BackgroundCustom>;
 
+// A background may also be given by its index (0 to 3), alone or inside an
+// artboard.
+constexpr marblewick_base::json::EnumOptions json_options(
+    std::type_identity<ArtboardBackground>) {
+  return {.by_index = true};
+}
+
 // What makes a top-level group an artboard.
 struct Artboard {
   marblewick_geom::Rect rect;  // half-open, document pixels
@@ -117,42 +115,5 @@ struct Artboard {
     };
   }
 };
-
-// ---- JSON entry points ----
-//
-//   deserialize<T>(node)        reads from one node of a value tree; the
-//                               error is the text of the first failure. A
-//                               background may also be given by its index
-//                               (0 to 3), here and inside an artboard.
-//   serialize(value)            the value tree: keys in byte order.
-//   serialize(writer, value)    streams text in field order.
-//   to_text(value, layout)      the text writer into a string.
-//   walk_numbers(value, visit)  every number in written order with its key
-//                               path ("rect.x0"), for the finite check.
-
-template <typename T>
-concept CompsJsonForm = std::same_as<T, Artboard> || std::same_as<T, ArtboardBackground>;
-
-// A number as a record holds it (the base layer's walker hands over the same).
-using CompsNumber = std::variant<float, double, std::int64_t, std::uint64_t>;
-// Returns a text to stop the walk with, or nothing to go on.
-using CompsNumberVisit = marblewick_base::FunctionRef<std::optional<std::string>(
-    std::string_view path, const CompsNumber& number)>;
-
-template <CompsJsonForm T>
-std::expected<T, std::string> deserialize(const nlohmann::json& node);
-
-template <CompsJsonForm T>
-nlohmann::json serialize(const T& value);
-
-template <CompsJsonForm T>
-void serialize(marblewick_base::json::TextWriter& writer, const T& value);
-
-template <CompsJsonForm T>
-std::string to_text(const T& value, marblewick_base::json::Layout layout);
-
-// The first text `visit` returned, or nothing when it never stopped.
-template <CompsJsonForm T>
-std::optional<std::string> walk_numbers(const T& value, CompsNumberVisit visit);
 
 }  // namespace marblewick_doc::comps

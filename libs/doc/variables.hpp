@@ -9,28 +9,18 @@
 // definition has, and its kind need not match the definition's; what happens
 // to such values is the variable commands' business.
 
-#include "libs/base/function_ref.hpp"
 #include "libs/base/json/fields.hpp"
 #include "libs/doc/ids.hpp"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <array>
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <variant>
 #include <vector>
-
-namespace marblewick_base::json {
-class TextWriter;
-enum class Layout;
-}  // namespace marblewick_base::json
 
 namespace marblewick_doc::variables {
 
@@ -154,12 +144,21 @@ struct PixelsValue {
 using Value = std::variant<VisibilityValue, TextValue, PixelsValue>;
 
 // Written as one flat object: {"variable": name, "kind": the value's kind
-// ("visibility", "text" or "pixels"), "value": its content}.
+// ("visibility", "text" or "pixels"), "value": its content}; no array form.
 struct DataValue {
   std::string variable;  // the name of the definition it sets
   Value value;
 
   bool operator==(const DataValue&) const = default;
+
+  static constexpr std::string_view json_name = "DataValue";
+  static constexpr auto fields() {
+    namespace json = marblewick_base::json;
+    return marblewick_base::json::Fields{
+        json::required("variable", &DataValue::variable),
+        json::tag_and_value("kind", "value", &DataValue::value),
+    };
+  }
 };
 
 struct DataSet {
@@ -167,6 +166,15 @@ struct DataSet {
   std::vector<DataValue> values;  // one per variable the set gives a value
 
   bool operator==(const DataSet&) const = default;
+
+  static constexpr std::string_view json_name = "DataSet";
+  static constexpr auto fields() {
+    namespace json = marblewick_base::json;
+    return marblewick_base::json::Fields{
+        json::required("name", &DataSet::name),
+        json::with_default("values", &DataSet::values),
+    };
+  }
 };
 
 struct Variables {
@@ -176,52 +184,16 @@ struct Variables {
   std::optional<std::size_t> active;
 
   bool operator==(const Variables&) const = default;
+
+  static constexpr std::string_view json_name = "Variables";
+  static constexpr auto fields() {
+    namespace json = marblewick_base::json;
+    return marblewick_base::json::Fields{
+        json::with_default("defs", &Variables::defs),
+        json::with_default("data_sets", &Variables::data_sets),
+        json::optional("active", &Variables::active),
+    };
+  }
 };
-
-// ---- JSON entry points ----
-//
-// VariableDef and its parts read and write through the base record layer.
-// DataValue's flat object, whose value is typed by its "kind" key, is beyond
-// the layer's field descriptions, so DataValue, DataSet and Variables (which
-// hold data values) have their own readers and writers with the layer's
-// texts and rules: keys in byte order, then the first missing required key
-// in written order; DataSet and Variables also take the array form.
-//
-//   deserialize<T>(node)        reads from one node of a value tree; the
-//                               error is the text of the first failure.
-//   serialize(value)            the value tree: keys in byte order.
-//   serialize(writer, value)    streams text in field order.
-//   to_text(value, layout)      the text writer into a string.
-//   walk_numbers(value, visit)  every number in written order with its key
-//                               path ("defs[1].layer"), for the native
-//                               manifest's finite check.
-
-template <typename T>
-concept JsonForm = std::same_as<T, Variables> || std::same_as<T, VariableDef> ||
-                   std::same_as<T, VarKind> || std::same_as<T, PixelMethod> ||
-                   std::same_as<T, PixelAlign> || std::same_as<T, DataSet> ||
-                   std::same_as<T, DataValue>;
-
-// A number as a record holds it (the base layer's walker hands over the same).
-using Number = std::variant<float, double, std::int64_t, std::uint64_t>;
-// Returns a text to stop the walk with, or nothing to go on.
-using NumberVisit = marblewick_base::FunctionRef<std::optional<std::string>(
-    std::string_view path, const Number& number)>;
-
-template <JsonForm T>
-std::expected<T, std::string> deserialize(const nlohmann::json& node);
-
-template <JsonForm T>
-nlohmann::json serialize(const T& value);
-
-template <JsonForm T>
-void serialize(marblewick_base::json::TextWriter& writer, const T& value);
-
-template <JsonForm T>
-std::string to_text(const T& value, marblewick_base::json::Layout layout);
-
-// The first text `visit` returned, or nothing when it never stopped.
-template <JsonForm T>
-std::optional<std::string> walk_numbers(const T& value, NumberVisit visit);
 
 }  // namespace marblewick_doc::variables

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "libs/base/json/parse.hpp"
-#include "libs/base/json/write.hpp"
+#include "libs/base/json/entry.hpp"
+#include "libs/testing/json/json_checks.hpp"
 
 namespace marblewick_doc::blend_if {
 namespace {
@@ -25,12 +25,8 @@ constexpr BlendIfEntry kNeutralEntry{kNeutral, kNeutral};
 constexpr BlendIfEntry kOwn{kSplit, kNeutral};
 constexpr BlendIfEntry kUnder{kNeutral, kDark};
 
-template <typename T>
-std::expected<T, std::string> read(std::string_view text) {
-  auto tree = json::parse(text);
-  if (!tree) return std::unexpected(tree.error());
-  return deserialize<T>(*tree);
-}
+using marblewick_testing::json::compact;
+using marblewick_testing::json::read;
 
 TEST(BlendIfRecord, NeutralIsTheDefaultRange) {
   EXPECT_EQ(kNeutral, (BlendRange{{0, 0}, {255, 255}}));
@@ -85,15 +81,15 @@ TEST(BlendIfRecord, SetPadsWritesAndTrimsNeutralTail) {
 
 TEST(BlendIfJson, GoldenTexts) {
   const BlendIf b{{kNeutralEntry, kOwn}};
-  EXPECT_EQ(to_text(b, json::Layout::Compact),
+  EXPECT_EQ(compact(b),
             R"({"ranges":[[{"black":[0,0],"white":[255,255]},{"black":[0,0],"white":[255,255]}],)"
             R"([{"black":[0,40],"white":[200,255]},{"black":[0,0],"white":[255,255]}]]})");
-  EXPECT_EQ(to_text(BlendIf{}, json::Layout::Pretty), "{\n  \"ranges\": []\n}");
-  EXPECT_EQ(to_text(kDark, json::Layout::Pretty),
+  EXPECT_EQ(json::to_text(BlendIf{}, json::Layout::Pretty), "{\n  \"ranges\": []\n}");
+  EXPECT_EQ(json::to_text(kDark, json::Layout::Pretty),
             "{\n  \"black\": [\n    10,\n    10\n  ],\n  \"white\": [\n    128,\n    128\n  ]\n}");
-  EXPECT_EQ(serialize(kSplit).dump(), R"({"black":[0,40],"white":[200,255]})");
+  EXPECT_EQ(json::to_value(kSplit).dump(), R"({"black":[0,40],"white":[200,255]})");
   EXPECT_EQ(
-      serialize(BlendIf{{kUnder}}).dump(),
+      json::to_value(BlendIf{{kUnder}}).dump(),
       R"({"ranges":[[{"black":[0,0],"white":[255,255]},{"black":[10,10],"white":[128,128]}]]})");
 }
 
@@ -168,7 +164,7 @@ TEST(BlendIfJson, WalkNamesEachLevelByItsPath) {
   const BlendIf b{{kNeutralEntry, kUnder}};
   std::vector<std::string> paths;
   const auto stop =
-      walk_numbers(b, [&](std::string_view path, const Number&) -> std::optional<std::string> {
+      json::walk_numbers(b, [&](std::string_view path, const json::Number&) -> std::optional<std::string> {
         paths.emplace_back(path);
         return std::nullopt;
       });
@@ -190,8 +186,8 @@ TEST(BlendIfJson, RandomRecordsRoundTripThroughBothWriters) {
     BlendIf b;
     b.ranges.resize(count(rng));
     for (BlendIfEntry& entry : b.ranges) entry = {range(), range()};
-    EXPECT_EQ(read<BlendIf>(to_text(b, json::Layout::Compact)), b);
-    EXPECT_EQ(deserialize<BlendIf>(serialize(b)), b);
+    EXPECT_EQ(read<BlendIf>(compact(b)), b);
+    EXPECT_EQ(json::read<BlendIf>(json::to_value(b)), b);
   }
 }
 

@@ -1,9 +1,10 @@
 // Layer comps (capturing per-layer states, reporting layers that are gone)
 // and the artboard record's JSON form.
 
-#include "libs/base/json/write.hpp"
+#include "libs/base/json/entry.hpp"
 #include "libs/doc/comps.hpp"
 #include "libs/doc/document.hpp"
+#include "libs/testing/json/json_checks.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -181,6 +182,9 @@ TEST(Comps, CaptureOfAnUnchangedDocumentEqualsTheEarlierOne) {
 // ---- artboard JSON ----
 
 namespace json = marblewick_base::json;
+using marblewick_testing::json::compact;
+using marblewick_testing::json::error_of;
+using marblewick_testing::json::read;
 
 const Color kRed{ColorMode::Rgb, {1.0f, 0.0f, 0.0f, 0.0f}, 1.0f};
 
@@ -200,11 +204,11 @@ TEST(Comps, ArtboardGoldenTexts) {
        R"({"rect":{"x0":0,"y0":0,"x1":1,"y1":1},"background":{"custom":{"mode":"Rgb","c":[1.0,0.0,0.0,0.0],"alpha":1.0}},"preset":""})"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(to_text(c.board, json::Layout::Compact), c.text);
-    EXPECT_EQ(deserialize<Artboard>(nlohmann::json::parse(c.text)), c.board) << c.text;
-    EXPECT_EQ(deserialize<Artboard>(serialize(c.board)), c.board) << c.text;
+    EXPECT_EQ(compact(c.board), c.text);
+    EXPECT_EQ(read<Artboard>(c.text), c.board) << c.text;
+    EXPECT_EQ(json::read<Artboard>(json::to_value(c.board)), c.board) << c.text;
   }
-  EXPECT_EQ(to_text(ArtboardBackground{BackgroundTransparent{}}, json::Layout::Compact),
+  EXPECT_EQ(compact(ArtboardBackground{BackgroundTransparent{}}),
             R"("transparent")");
 }
 
@@ -223,7 +227,7 @@ TEST(Comps, ArtboardReadForms) {
        Artboard{kBoard.rect, BackgroundCustom{kRed}, ""}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(deserialize<Artboard>(nlohmann::json::parse(c.text)), c.expected) << c.text;
+    EXPECT_EQ(read<Artboard>(c.text), c.expected) << c.text;
   }
   const std::vector<std::pair<std::string, ArtboardBackground>> backgrounds = {
       {"0", BackgroundWhite{}},  {"1", BackgroundBlack{}},
@@ -231,7 +235,7 @@ TEST(Comps, ArtboardReadForms) {
       {R"({"custom":{"mode":"Rgb","c":[1,0,0,0],"alpha":1}})", BackgroundCustom{kRed}},
   };
   for (const auto& [text, expected] : backgrounds) {
-    EXPECT_EQ(deserialize<ArtboardBackground>(nlohmann::json::parse(text)), expected) << text;
+    EXPECT_EQ(read<ArtboardBackground>(text), expected) << text;
   }
 }
 
@@ -253,11 +257,7 @@ TEST(Comps, ArtboardReadErrors) {
       {R"({"rect":)" + rect + R"(,"background":"white","preset":3})",
        "invalid type: integer `3`, expected a string"},
   };
-  for (const auto& [text, message] : cases) {
-    const auto read = deserialize<Artboard>(nlohmann::json::parse(text));
-    ASSERT_FALSE(read.has_value()) << text;
-    EXPECT_EQ(read.error(), message) << text;
-  }
+  for (const auto& [text, message] : cases) EXPECT_EQ(error_of<Artboard>(text), message) << text;
   const std::vector<std::pair<std::string, std::string>> backgrounds = {
       {"4", "invalid value: integer `4`, expected variant index 0 <= i < 4"},
       {"18446744073709551615",
@@ -268,20 +268,18 @@ TEST(Comps, ArtboardReadErrors) {
        "unknown variant `Custom`, expected one of `white`, `black`, `transparent`, `custom`"},
   };
   for (const auto& [text, message] : backgrounds) {
-    const auto read = deserialize<ArtboardBackground>(nlohmann::json::parse(text));
-    ASSERT_FALSE(read.has_value()) << text;
-    EXPECT_EQ(read.error(), message) << text;
+    EXPECT_EQ(error_of<ArtboardBackground>(text), message) << text;
   }
 }
 
 TEST(Comps, ArtboardNumbersWalkInWrittenOrder) {
   std::vector<std::string> paths;
   const Artboard board{Rect{1, 2, 3, 4}, BackgroundCustom{kRed}, ""};
-  const auto visit = [&](std::string_view path, const CompsNumber&) -> std::optional<std::string> {
+  const auto visit = [&](std::string_view path, const json::Number&) -> std::optional<std::string> {
     paths.emplace_back(path);
     return std::nullopt;
   };
-  EXPECT_EQ(walk_numbers(board, visit), std::nullopt);
+  EXPECT_EQ(json::walk_numbers(board, visit), std::nullopt);
   EXPECT_EQ(paths, (std::vector<std::string>{"rect.x0", "rect.y0", "rect.x1", "rect.y1",
                                              "background.custom.c[0]", "background.custom.c[1]",
                                              "background.custom.c[2]", "background.custom.c[3]",

@@ -3,8 +3,8 @@
 
 #include "libs/doc/variables.hpp"
 
-#include "libs/base/json/parse.hpp"
-#include "libs/base/json/write.hpp"
+#include "libs/base/json/entry.hpp"
+#include "libs/testing/json/json_checks.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -19,31 +19,10 @@ namespace {
 
 namespace json = marblewick_base::json;
 
-template <typename T>
-std::expected<T, std::string> read(std::string_view text) {
-  auto tree = json::parse(text);
-  if (!tree) return std::unexpected(tree.error());
-  return deserialize<T>(*tree);
-}
-
-template <typename T>
-std::string compact(const T& value) {
-  return to_text(value, json::Layout::Compact);
-}
-
-struct ErrorCase {
-  std::string_view text;
-  std::string_view error;
-};
-
-template <typename T>
-void expect_errors(std::span<const ErrorCase> cases) {
-  for (const ErrorCase& c : cases) {
-    const auto value = read<T>(c.text);
-    ASSERT_FALSE(value) << c.text;
-    EXPECT_EQ(value.error(), c.error) << c.text;
-  }
-}
+using marblewick_testing::json::compact;
+using marblewick_testing::json::ErrorCase;
+using marblewick_testing::json::expect_errors;
+using marblewick_testing::json::read;
 
 Variables sample() {
   Variables v;
@@ -80,7 +59,7 @@ TEST(VariablesJson, GoldenTexts) {
             R"({"type":"pixelReplacement","method":"fit","align":"center","clip":false})");
   EXPECT_EQ(compact(DataValue{"title", TextValue{"Hello"}}),
             R"({"variable":"title","kind":"text","value":"Hello"})");
-  EXPECT_EQ(serialize(DataValue{"title", TextValue{"Hello"}}).dump(),
+  EXPECT_EQ(json::to_value(DataValue{"title", TextValue{"Hello"}}).dump(),
             R"({"kind":"text","value":"Hello","variable":"title"})");
   EXPECT_EQ(compact(sample()),
             R"({"defs":[{"name":"title","layer":42,"kind":{"type":"textReplacement"}},)"
@@ -92,7 +71,7 @@ TEST(VariablesJson, GoldenTexts) {
             R"({"variable":"photo","kind":"pixels","value":"/images/a.png"}]},)"
             R"({"name":"Set 2","values":[{"variable":"nowhere","kind":"visibility","value":false}]},)"
             R"({"name":"Empty","values":[]}],"active":1})");
-  EXPECT_EQ(serialize(sample()).dump(),
+  EXPECT_EQ(json::to_value(sample()).dump(),
             R"({"active":1,"data_sets":[{"name":"Set 1","values":[)"
             R"({"kind":"text","value":"Hello \"you\"","variable":"title"},)"
             R"({"kind":"visibility","value":true,"variable":"shown"},)"
@@ -102,7 +81,7 @@ TEST(VariablesJson, GoldenTexts) {
             R"("name":"title"},{"kind":{"type":"visibility"},"layer":7,"name":"shown"},)"
             R"({"kind":{"align":"bottomRight","clip":true,"method":"conform","type":"pixelReplacement"},)"
             R"("layer":9,"name":"photo"}]})");
-  EXPECT_EQ(to_text(DataSet{"S", {{"v", VisibilityValue{true}}}}, json::Layout::Pretty),
+  EXPECT_EQ(json::to_text(DataSet{"S", {{"v", VisibilityValue{true}}}}, json::Layout::Pretty),
             R"({
   "name": "S",
   "values": [
@@ -242,7 +221,7 @@ TEST(VariablesJson, DataSetAndVariablesErrors) {
 
 TEST(VariablesJson, RoundTripsThroughBothWriters) {
   const Variables v = sample();
-  for (const std::string& text : {compact(v), to_text(v, json::Layout::Pretty), serialize(v).dump()}) {
+  for (const std::string& text : {compact(v), json::to_text(v, json::Layout::Pretty), json::to_value(v).dump()}) {
     const auto back = read<Variables>(text);
     ASSERT_TRUE(back) << text << ": " << back.error();
     EXPECT_EQ(*back, v) << text;
@@ -256,13 +235,13 @@ TEST(VariablesJson, RoundTripsThroughBothWriters) {
 
 TEST(VariablesJson, NumberWalkNamesKeyPaths) {
   std::vector<std::string> paths;
-  walk_numbers(sample(), [&](std::string_view path, const Number&) -> std::optional<std::string> {
+  json::walk_numbers(sample(), [&](std::string_view path, const json::Number&) -> std::optional<std::string> {
     paths.emplace_back(path);
     return std::nullopt;
   });
   EXPECT_EQ(paths, (std::vector<std::string>{"defs[0].layer", "defs[1].layer", "defs[2].layer", "active"}));
-  EXPECT_EQ(walk_numbers(sample(),
-                         [](std::string_view path, const Number&) -> std::optional<std::string> {
+  EXPECT_EQ(json::walk_numbers(sample(),
+                         [](std::string_view path, const json::Number&) -> std::optional<std::string> {
                            if (path == "defs[1].layer") return "stop";
                            return std::nullopt;
                          }),
@@ -305,7 +284,7 @@ TEST(VariablesJson, RandomRecordsRoundTrip) {
       v.data_sets.push_back(std::move(set));
     }
     if (rng() % 2) v.active = rng();
-    for (const std::string& t : {compact(v), serialize(v).dump()}) {
+    for (const std::string& t : {compact(v), json::to_value(v).dump()}) {
       ASSERT_EQ(read<Variables>(t).value(), v) << t;
     }
   }
