@@ -15,7 +15,7 @@
 #include "libs/doc/effects/effects.hpp"
 #include "libs/doc/fill.hpp"
 #include "libs/doc/document.hpp"
-#include "libs/doc/text/json.hpp"
+#include "libs/doc/text.hpp"
 #include "libs/doc/vector.hpp"
 
 namespace {
@@ -111,15 +111,15 @@ std::string write_records(const Document& doc) {
     }
     if (const auto* adjustment = std::get_if<adjust::Adjustment>(&layer.content)) {
       writer.element(n++);
-      adjust::write_json(writer, *adjustment);
+      json::write_into(writer, *adjustment);
     } else if (const auto* fill = std::get_if<Fill>(&layer.content)) {
       writer.element(n++);
       json::write_into(writer, *fill);
     } else if (const auto* text = std::get_if<TextLayer>(&layer.content)) {
       writer.element(n++);
-      text::serialize(writer, text->runs);
+      json::write_into(writer, text->runs);
       writer.element(n++);
-      text::serialize(writer, text->paragraphs);
+      json::write_into(writer, text->paragraphs);
     } else if (const auto* shape = std::get_if<vector::ShapeLayer>(&layer.content)) {
       writer.element(n++);
       json::write_into(writer, shape->path);
@@ -151,12 +151,12 @@ bool read_records(const Document& doc, const std::string& text) {
       keep(json::read<std::vector<effects::Effect>>(next()));
     }
     if (std::holds_alternative<adjust::Adjustment>(layer.content)) {
-      keep(adjust::read_json(next()));
+      keep(json::read<adjust::Adjustment>(next()));
     } else if (std::holds_alternative<Fill>(layer.content)) {
       keep(json::read<Fill>(next()));
     } else if (std::holds_alternative<TextLayer>(layer.content)) {
-      keep(text::deserialize<std::vector<text::TextRun>>(next()));
-      keep(text::deserialize<std::vector<text::ParagraphRun>>(next()));
+      keep(json::read<std::vector<text::TextRun>>(next()));
+      keep(json::read<std::vector<text::ParagraphRun>>(next()));
     } else if (const auto* shape = std::get_if<vector::ShapeLayer>(&layer.content)) {
       keep(json::read<vector::Path>(next()));
       if (shape->fill) keep(json::read<Fill>(next()));

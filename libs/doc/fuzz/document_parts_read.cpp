@@ -63,14 +63,7 @@ std::optional<T> exercise(const nlohmann::json& tree, Read read, Serialize seria
   return *value;
 }
 
-#define MW_EXERCISE(NS, T)                                                              \
-  exercise<T>(                                                                          \
-      *tree, [](const nlohmann::json& j) { return NS::deserialize<T>(j); },             \
-      [](const T& v) { return NS::serialize(v); },                                      \
-      [](const T& v, Layout l) { return NS::to_text(v, l); },                           \
-      [](const T& v, auto visit) { return NS::walk_numbers(v, visit); })
-
-// The same through the JSON entry points.
+// Through the JSON entry points.
 #define MW_EXERCISE_ENTRY(T)                                           \
   exercise<T>(                                                         \
       *tree, [](const nlohmann::json& j) { return json::read<T>(j); }, \
@@ -96,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MW_EXERCISE_ENTRY(doc::Guides);
   MW_EXERCISE_ENTRY(analysis::Measurement);
   MW_EXERCISE_ENTRY(std::vector<analysis::Note>);
-  MW_EXERCISE(variables, variables::Variables);
-  MW_EXERCISE(variables, variables::DataValue);
+  MW_EXERCISE_ENTRY(variables::Variables);
+  MW_EXERCISE_ENTRY(variables::DataValue);
   const auto read_slices = MW_EXERCISE_ENTRY(slices::Slices);
   // resolve costs grow with the cube of the slice count; keep runs short.
   if (read_slices && read_slices->list.size() <= 16) {
