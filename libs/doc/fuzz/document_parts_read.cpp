@@ -7,7 +7,6 @@
 
 #include "libs/base/json/entry.hpp"
 #include "libs/base/json/parse.hpp"
-#include "libs/base/json/write.hpp"
 #include "libs/doc/analysis.hpp"
 #include "libs/doc/guides.hpp"
 #include "libs/doc/slices.hpp"
@@ -22,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -33,43 +33,35 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-bool finite(const std::variant<float, double, std::int64_t, std::uint64_t>& n) {
+bool finite(const json::Number& n) {
   if (const float* f = std::get_if<float>(&n)) return std::isfinite(*f);
   if (const double* d = std::get_if<double>(&n)) return std::isfinite(*d);
   return true;
 }
 
-// Reads T with the reader `read`, then checks the round trips of a record
-// without non-finite numbers.
-template <typename T, typename Read, typename Serialize, typename ToText, typename Walk>
-std::optional<T> exercise(const nlohmann::json& tree, Read read, Serialize serialize, ToText to_text,
-                          Walk walk) {
-  auto value = read(tree);
+// Reads a T, then checks the round trips of a record without non-finite
+// numbers.
+template <typename T>
+std::optional<T> exercise(const nlohmann::json& tree) {
+  auto value = json::read<T>(tree);
   if (!value) return std::nullopt;
-  const bool all_finite = !walk(*value, [](std::string_view, const auto& n) -> std::optional<std::string> {
-                             if (!finite(n)) return std::string("non-finite");
-                             return std::nullopt;
-                           }).has_value();
+  const bool all_finite =
+      !json::walk_numbers(*value, [](std::string_view, const json::Number& n) -> std::optional<std::string> {
+         if (!finite(n)) return std::string("non-finite");
+         return std::nullopt;
+       }).has_value();
   if (all_finite) {
     for (const Layout layout : {Layout::Compact, Layout::Pretty}) {
-      const auto again = marblewick_base::json::parse(to_text(*value, layout));
+      const auto again = json::parse(json::to_text(*value, layout));
       check(again.has_value());
-      const auto back = read(*again);
+      const auto back = json::read<T>(*again);
       check(back && *back == *value);
     }
-    const auto back = read(serialize(*value));
+    const auto back = json::read<T>(json::to_value(*value));
     check(back && *back == *value);
   }
   return *value;
 }
-
-// Through the JSON entry points.
-#define MW_EXERCISE_ENTRY(T)                                           \
-  exercise<T>(                                                         \
-      *tree, [](const nlohmann::json& j) { return json::read<T>(j); }, \
-      [](const T& v) { return json::to_value(v); },                    \
-      [](const T& v, Layout l) { return json::to_text(v, l); },        \
-      [](const T& v, auto visit) { return json::walk_numbers(v, visit); })
 
 }  // namespace
 
@@ -83,15 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string base = slices::base_name(text);
   check(!base.empty());
 
-  const auto tree = marblewick_base::json::parse(text);
+  const auto tree = json::parse(text);
   if (!tree) return 0;
 
-  MW_EXERCISE_ENTRY(doc::Guides);
-  MW_EXERCISE_ENTRY(analysis::Measurement);
-  MW_EXERCISE_ENTRY(std::vector<analysis::Note>);
-  MW_EXERCISE_ENTRY(variables::Variables);
-  MW_EXERCISE_ENTRY(variables::DataValue);
-  const auto read_slices = MW_EXERCISE_ENTRY(slices::Slices);
+  exercise<doc::Guides>(*tree);
+  exercise<analysis::Measurement>(*tree);
+  exercise<std::vector<analysis::Note>>(*tree);
+  exercise<variables::Variables>(*tree);
+  exercise<variables::DataValue>(*tree);
+  const auto read_slices = exercise<slices::Slices>(*tree);
   // resolve costs grow with the cube of the slice count; keep runs short.
   if (read_slices && read_slices->list.size() <= 16) {
     constexpr std::int32_t side = 64;
