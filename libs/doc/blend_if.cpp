@@ -36,9 +36,8 @@ json::Status fail(std::string text) { return std::unexpected(std::move(text)); }
 
 // One entry of "ranges": an array of exactly two ranges. The shared reader
 // names a short fixed-size array as an invalid length; this record's form
-// reports it as "fewer elements in array" instead, which no option of the
-// layer says, so the record is read here. Its ranges are read by the layer,
-// in the caller's mode.
+// reports it as "fewer elements in array" instead. Its ranges are read by the
+// layer, in the caller's mode.
 json::Status read_entry(const Json& in, BlendIfEntry& out, json::ReadMode mode) {
   if (!in.is_array()) return fail(json::invalid_type(json::describe(in), "an array of length 2"));
   const std::size_t n = in.size();
@@ -65,38 +64,30 @@ json::Status read_ranges(const Json& in, std::vector<BlendIfEntry>& out, json::R
   return {};
 }
 
-std::expected<BlendIf, std::string> read_blend_if(const Json& in, json::ReadMode mode) {
-  BlendIf out;
+}  // namespace
+
+json::Status BlendIf::json_read(const Json& in, BlendIf& out, json::ReadMode mode) {
+  BlendIf fresh;
   json::Status status;
   if (in.is_object()) {
     const auto it = in.find("ranges");
-    if (it == in.end()) return std::unexpected(json::missing_field("ranges"));
-    status = read_ranges(*it, out.ranges, mode);
+    if (it == in.end()) return fail(json::missing_field("ranges"));
+    status = read_ranges(*it, fresh.ranges, mode);
   } else if (in.is_array()) {
-    if (in.empty()) {
-      return std::unexpected(json::invalid_length(0, json::with_elements("struct BlendIf", 1)));
-    }
-    status = read_ranges(in[0], out.ranges, mode);
+    if (in.empty()) return fail(json::invalid_length(0, json::with_elements("struct BlendIf", 1)));
+    status = read_ranges(in[0], fresh.ranges, mode);
     if (status && in.size() > 1) {
-      return std::unexpected(json::invalid_length(in.size(), "fewer elements in array"));
+      return fail(json::invalid_length(in.size(), "fewer elements in array"));
     }
   } else {
-    return std::unexpected(json::invalid_type(json::describe(in), "struct BlendIf"));
+    return fail(json::invalid_type(json::describe(in), "struct BlendIf"));
   }
-  if (!status) return std::unexpected(std::move(status.error()));
-  return out;
+  if (!status) return status;
+  out = std::move(fresh);
+  return {};
 }
-
-}  // namespace
 
 }  // namespace marblewick_doc::blend_if
-
-template <>
-std::expected<marblewick_doc::blend_if::BlendIf, std::string>
-marblewick_base::json::read<marblewick_doc::blend_if::BlendIf>(const nlohmann::json& node,
-                                                               ReadMode mode) {
-  return marblewick_doc::blend_if::read_blend_if(node, mode);
-}
 
 MW_JSON_ENTRY_POINTS(marblewick_doc::blend_if::BlendIf);
 MW_JSON_ENTRY_POINTS(marblewick_doc::blend_if::BlendRange);

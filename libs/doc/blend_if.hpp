@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "libs/base/json/fields.hpp"
+#include "libs/base/json/hook.hpp"
 
 namespace marblewick_doc::blend_if {
 
@@ -56,12 +57,16 @@ struct BlendIf {
   void set(std::size_t channel, const BlendIfEntry& entry);
 
   // An entry of "ranges" holding fewer than two ranges fails to read with
-  // "fewer elements in array".
+  // "fewer elements in array", which no option of the record layer says, so
+  // the list reads itself (alone or nested in another record); it is written
+  // by the layer.
   static constexpr std::string_view json_name = "BlendIf";
   static constexpr auto fields() {
     namespace json = marblewick_base::json;
     return marblewick_base::json::Fields{json::required("ranges", &BlendIf::ranges)};
   }
+  static marblewick_base::json::Status json_read(const nlohmann::json& in, BlendIf& out,
+                                                 marblewick_base::json::ReadMode mode);
 };
 
 }  // namespace marblewick_doc::blend_if

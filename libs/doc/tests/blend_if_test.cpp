@@ -193,3 +193,33 @@ TEST(BlendIfJson, RandomRecordsRoundTripThroughBothWriters) {
 
 }  // namespace
 }  // namespace marblewick_doc::blend_if
+
+namespace marblewick_doc::blend_if {
+namespace {
+
+// A record that holds blend-if ranges, as a layer record does.
+struct Holder {
+  BlendIf blend_if;
+  bool operator==(const Holder&) const = default;
+  static constexpr std::string_view json_name = "Holder";
+  static constexpr auto fields() {
+    return marblewick_base::json::Fields{marblewick_base::json::required("blend_if", &Holder::blend_if)};
+  }
+};
+
+TEST(BlendIfJson, NestedRangesReadWithTheListsOwnForm) {
+  EXPECT_EQ(marblewick_testing::json::error_of<Holder>(R"({"blend_if":{"ranges":[[]]}})"),
+            "fewer elements in array");
+  EXPECT_EQ(marblewick_testing::json::error_of<Holder>(R"({"blend_if":[]})"),
+            "invalid length 0, expected struct BlendIf with 1 element");
+  Holder holder;
+  holder.blend_if.set(1, kOwn);
+  marblewick_testing::json::expect_round_trips(holder);
+}
+
+}  // namespace
+}  // namespace marblewick_doc::blend_if
+
+#include "libs/base/json/define.hpp"
+
+MW_JSON_ENTRY_POINTS(marblewick_doc::blend_if::Holder);
