@@ -467,7 +467,10 @@ using Adjustment =
 // number paths name the kind first ("Levels.per_channel[1].gamma").
 
 constexpr marblewick_base::json::EnumOptions json_options(std::type_identity<Adjustment>) {
-  return {.name = "Adjustment", .empty_object_is_unit = true, .struct_arrays = true};
+  return {.name = "Adjustment",
+          .empty_object_is_unit = true,
+          .struct_arrays = true,
+          .named_data_errors = true};
 }
 
 // The path of the first NaN or infinite number in written order, or none

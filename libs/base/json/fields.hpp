@@ -93,6 +93,10 @@
 //   be an array of the field values, read like a record's array form;
 //   `name` then names the enumeration in the length text ("invalid length
 //   1, expected struct variant TextShape::Box with 4 elements").
+//   `named_data_errors`: data of an alternative with its own fields that is
+//   neither an object nor (with struct_arrays) an array is refused naming
+//   the alternative through `name` ("invalid type: integer `5`, expected
+//   struct variant Adjustment::Threshold") instead of "struct variant".
 //
 // - A form of its own, read and written by the type itself: see hook.hpp.
 //
@@ -267,6 +271,7 @@ struct EnumOptions {
   bool by_index = false;
   bool empty_object_is_unit = false;
   bool struct_arrays = false;
+  bool named_data_errors = false;
 };
 
 }  // namespace marblewick_base::json

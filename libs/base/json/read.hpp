@@ -356,6 +356,8 @@ template <Variant V>
 Status read_external_variant(const Json& in, V& out, ReadMode mode) {
   static constexpr auto names = variant_names<V>();
   constexpr EnumOptions options = enum_options<V>();
+  static_assert(!options.named_data_errors || !options.name.empty(),
+                "an enumeration naming its alternatives in errors must give its name");
   static_assert(!options.struct_arrays || !options.name.empty(),
                 "a variant whose data reads from arrays names itself for the length texts");
   std::size_t index = 0;
@@ -379,6 +381,10 @@ Status read_external_variant(const Json& in, V& out, ReadMode mode) {
                                    "::" + std::string(alternative_type_name<A>());
           return read_fields_from_array(elements_of(*data), alt, what, mode);
         }
+      }
+      if constexpr (options.named_data_errors) {
+        return fail(invalid_type(describe(*data), "struct variant " + std::string(options.name) +
+                                                      "::" + std::string(alternative_type_name<A>())));
       }
       return fail(invalid_type(describe(*data), "struct variant"));
     }

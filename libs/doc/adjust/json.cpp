@@ -1,13 +1,10 @@
 // The JSON form of adjustments: the record layer with the options declared
-// beside the records, the colour-lookup table's own form, and the kinds'
-// type error.
+// beside the records, and the colour-lookup table's own form.
 
 #include "libs/base/json/define.hpp"
 #include "libs/doc/adjust.hpp"
 
-#include <array>
 #include <string>
-#include <utility>
 
 namespace marblewick_doc::adjust {
 
@@ -37,54 +34,6 @@ std::optional<std::string> first_non_finite(const Adjustment& adjustment) {
       });
 }
 
-namespace {
-
-// The adjustment read by the layer's own variant reader.
-struct AdjustmentForm {
-  Adjustment value;
-  static constexpr bool json_transparent = true;
-};
-
-// A kind with fields whose data is neither an object nor an array is refused
-// naming the kind ("expected struct variant Adjustment::Threshold"), where
-// the layer names only "struct variant"; the variant reader is otherwise the
-// layer's.
-std::expected<Adjustment, std::string> read_adjustment(const nlohmann::json& in,
-                                                       json::ReadMode mode) {
-  if (in.is_object() && in.size() == 1) {
-    const nlohmann::json& data = in.begin().value();
-    if (!data.is_object() && !data.is_array()) {
-      std::optional<std::string> refused;
-      const std::string& name = in.begin().key();
-      [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (void)([&] {
-          using Kind = std::variant_alternative_t<I, Adjustment>;
-          if constexpr (requires { Kind::fields(); }) {
-            if (name != Kind::json_variant) return false;
-            refused = json::invalid_type(json::describe(data),
-                                         "struct variant Adjustment::" + name);
-            return true;
-          }
-          return false;
-        }() || ...);
-      }(std::make_index_sequence<std::variant_size_v<Adjustment>>{});
-      if (refused) return std::unexpected(std::move(*refused));
-    }
-  }
-  auto form = json::read<AdjustmentForm>(in, mode);
-  if (!form) return std::unexpected(std::move(form.error()));
-  return std::move(form->value);
-}
-
-}  // namespace
-
 }  // namespace marblewick_doc::adjust
-
-template <>
-std::expected<marblewick_doc::adjust::Adjustment, std::string>
-marblewick_base::json::read<marblewick_doc::adjust::Adjustment>(const nlohmann::json& node,
-                                                                ReadMode mode) {
-  return marblewick_doc::adjust::read_adjustment(node, mode);
-}
 
 MW_JSON_ENTRY_POINTS(marblewick_doc::adjust::Adjustment);
