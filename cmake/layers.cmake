@@ -47,6 +47,9 @@ mw_layer(zelvo_tiled            zelvo/zelvo-tiled        marblewick_base)
 # Test-support libraries: linked only by tests, benchmarks and fuzz targets.
 mw_layer(marblewick_testing_panic    libs/testing/panic     marblewick_base)
 mw_layer(marblewick_testing_json     libs/testing/json      marblewick_base)
+# Small CMYK profiles built in memory, for the tests of colour spaces and
+# of surfaces that convert through them.
+mw_layer(marblewick_testing_color    libs/testing/color     marblewick_color)
 # Temporary folders, environment variables and polling for tests that touch
 # files or wait for background threads.
 mw_layer(marblewick_testing_files    libs/testing/files     marblewick_base)

@@ -18,7 +18,7 @@
 #include "libs/base/json/fields.hpp"
 #include "libs/color/color.hpp"
 #include "libs/doc/effects/gradient.hpp"
-#include "zelvo/zelvo-generators/src/parameters.hpp"
+#include "zelvo/zelvo-generators/generators.hpp"
 
 #include <string>
 #include <string_view>

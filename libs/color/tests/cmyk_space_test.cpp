@@ -17,7 +17,7 @@
 #include "libs/cms/transform.hpp"
 #include "libs/color/color.hpp"
 #include "libs/color/convert.hpp"
-#include "libs/color/tests/cmyk_profiles.hpp"
+#include "libs/testing/color/cmyk_profiles.hpp"
 
 namespace marblewick_color::convert {
 namespace {

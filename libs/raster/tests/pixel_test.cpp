@@ -20,7 +20,7 @@
 #include "libs/color/cmyk_space.hpp"
 #include "libs/color/color.hpp"
 #include "libs/color/convert.hpp"
-#include "libs/color/tests/cmyk_profiles.hpp"
+#include "libs/testing/color/cmyk_profiles.hpp"
 
 namespace marblewick_raster {
 namespace {

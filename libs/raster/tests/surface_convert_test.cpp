@@ -13,7 +13,7 @@
 #include "libs/base/panic.hpp"
 #include "libs/color/cmyk_space.hpp"
 #include "libs/color/convert.hpp"
-#include "libs/color/tests/cmyk_profiles.hpp"
+#include "libs/testing/color/cmyk_profiles.hpp"
 #include "libs/raster/pixel.hpp"
 #include "libs/raster/surface.hpp"
 #include "libs/testing/scratch/scratch_pressure.hpp"

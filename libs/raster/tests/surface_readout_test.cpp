@@ -12,7 +12,7 @@
 
 #include "libs/base/panic.hpp"
 #include "libs/color/cmyk_space.hpp"
-#include "libs/color/tests/cmyk_profiles.hpp"
+#include "libs/testing/color/cmyk_profiles.hpp"
 #include "libs/raster/pixel.hpp"
 #include "libs/raster/surface.hpp"
 #include "libs/testing/panic/panic.hpp"

@@ -15,7 +15,7 @@
 #include "zelvo/zelvo-scratch/src/files/folders.hpp"
 #include "zelvo/zelvo-scratch/src/io.hpp"
 #include "zelvo/zelvo-scratch/src/paths/product.hpp"
-#include "zelvo/zelvo-startup/src/runtime.hpp"
+#include "zelvo/zelvo-startup/startup.hpp"
 
 namespace zelvo_scratch::probe {
 namespace {

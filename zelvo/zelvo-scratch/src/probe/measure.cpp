@@ -13,7 +13,7 @@
 #include "zelvo/zelvo-scratch/src/io.hpp"
 #include "zelvo/zelvo-scratch/src/probe/speed_cache.hpp"
 #include "zelvo/zelvo-scratch/src/probe/temporary_name.hpp"
-#include "zelvo/zelvo-startup/src/runtime.hpp"
+#include "zelvo/zelvo-startup/startup.hpp"
 
 namespace zelvo_scratch::probe {
 namespace {

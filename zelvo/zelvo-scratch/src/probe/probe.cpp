@@ -13,7 +13,7 @@
 #include "zelvo/zelvo-scratch/src/probe/measure.hpp"
 #include "zelvo/zelvo-scratch/src/thread_name.hpp"
 #include "zelvo/zelvo-scratch/src/utf8.hpp"
-#include "zelvo/zelvo-startup/src/runtime.hpp"
+#include "zelvo/zelvo-startup/startup.hpp"
 
 namespace zelvo_scratch::probe {
 namespace {

@@ -1,8 +1,9 @@
 #pragma once
-// Small CMYK profiles built in memory for the CMYK space tests: a Lab
-// connection with 2-point tables, so each converts nothing like the built-in
-// coated CMYK (full black ink alone stays a light grey) and two different
-// ink weights give two different profiles.
+// Small CMYK profiles built in memory for the tests of CMYK spaces and of the
+// surfaces that convert through them: a Lab connection with 2-point tables,
+// so each converts nothing like the built-in coated CMYK (full black ink
+// alone stays a light grey) and two different ink weights give two different
+// profiles.
 
 #include <array>
 #include <cstdint>
