@@ -11,33 +11,22 @@
 #include "libs/doc/guides.hpp"
 #include "libs/doc/slices.hpp"
 #include "libs/doc/variables.hpp"
+#include "libs/testing/json/fuzz_checks.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace {
 
 namespace json = marblewick_base::json;
-using marblewick_base::json::Layout;
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-bool finite(const json::Number& n) {
-  if (const float* f = std::get_if<float>(&n)) return std::isfinite(*f);
-  if (const double* d = std::get_if<double>(&n)) return std::isfinite(*d);
-  return true;
-}
+using marblewick_testing::json::check_round_trips;
+using marblewick_testing::json::fuzz_check;
 
 // Reads a T, then checks the round trips of a record without non-finite
 // numbers.
@@ -45,21 +34,7 @@ template <typename T>
 std::optional<T> exercise(const nlohmann::json& tree) {
   auto value = json::read<T>(tree);
   if (!value) return std::nullopt;
-  const bool all_finite =
-      !json::walk_numbers(*value, [](std::string_view, const json::Number& n) -> std::optional<std::string> {
-         if (!finite(n)) return std::string("non-finite");
-         return std::nullopt;
-       }).has_value();
-  if (all_finite) {
-    for (const Layout layout : {Layout::Compact, Layout::Pretty}) {
-      const auto again = json::parse(json::to_text(*value, layout));
-      check(again.has_value());
-      const auto back = json::read<T>(*again);
-      check(back && *back == *value);
-    }
-    const auto back = json::read<T>(json::to_value(*value));
-    check(back && *back == *value);
-  }
+  check_round_trips(*value);
   return *value;
 }
 
@@ -73,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const std::string base = slices::base_name(text);
-  check(!base.empty());
+  fuzz_check(!base.empty());
 
   const auto tree = json::parse(text);
   if (!tree) return 0;
@@ -89,11 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr std::int32_t side = 64;
     std::int64_t area = 0;
     for (const auto& entry : slices::resolve("fuzz.png", side, side, *read_slices)) {
-      check(!entry.rect.is_empty() && entry.rect.x0 >= 0 && entry.rect.y0 >= 0 && entry.rect.x1 <= side &&
-            entry.rect.y1 <= side);
+      fuzz_check(!entry.rect.is_empty() && entry.rect.x0 >= 0 && entry.rect.y0 >= 0 &&
+                 entry.rect.x1 <= side && entry.rect.y1 <= side);
       area += entry.rect.width() * entry.rect.height();
     }
-    check(area == std::int64_t{side} * side);
+    fuzz_check(area == std::int64_t{side} * side);
   }
   return 0;
 }

@@ -8,14 +8,12 @@
 #include "libs/base/json/parse.hpp"
 #include "libs/doc/fill.hpp"
 #include "libs/doc/pattern.hpp"
+#include "libs/testing/json/fuzz_checks.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,17 +21,8 @@
 namespace {
 
 namespace json = marblewick_base::json;
-using marblewick_base::json::Layout;
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-bool finite(const json::Number& n) {
-  if (const float* f = std::get_if<float>(&n)) return std::isfinite(*f);
-  if (const double* d = std::get_if<double>(&n)) return std::isfinite(*d);
-  return true;
-}
+using marblewick_testing::json::check_round_trips;
+using marblewick_testing::json::fuzz_check;
 
 void exercise_fill(const nlohmann::json& tree) {
   namespace doc = marblewick_doc;
@@ -41,20 +30,9 @@ void exercise_fill(const nlohmann::json& tree) {
   if (!fill) return;
   for (int mode = 0; mode < 8; ++mode) {
     const doc::Fill converted = fill->in_mode(static_cast<marblewick_color::ColorMode>(mode));
-    check(converted.value.index() == fill->value.index());
+    fuzz_check(converted.value.index() == fill->value.index());
   }
-  const bool all_finite = !json::walk_numbers(*fill, [](std::string_view, const json::Number& n) {
-                             return finite(n) ? std::nullopt : std::optional<std::string>("non-finite");
-                           }).has_value();
-  if (!all_finite) return;
-  for (const Layout layout : {Layout::Compact, Layout::Pretty}) {
-    const auto again = json::parse(json::to_text(*fill, layout));
-    check(again.has_value());
-    const auto back = json::read<doc::Fill>(*again);
-    check(back && *back == *fill);
-  }
-  const auto back = json::read<doc::Fill>(json::to_value(*fill));
-  check(back && *back == *fill);
+  check_round_trips(*fill);
 }
 
 }  // namespace
@@ -64,12 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
   const std::string_view shown = pattern::display_name(text);
-  check(shown.data() >= text.data() && shown.data() + shown.size() <= text.data() + text.size());
+  fuzz_check(shown.data() >= text.data() && shown.data() + shown.size() <= text.data() + text.size());
   if (size <= 64) {
     std::vector<pattern::Pattern> list;
     list.push_back(pattern::Pattern{"", std::string(text), 0, 0,
                                     marblewick_raster::Surface::new_(marblewick_color::PixelFormat{})});
-    check(text.empty() || pattern::find(list, "", text) == &list[0]);
+    fuzz_check(text.empty() || pattern::find(list, "", text) == &list[0]);
   }
 
   const auto tree = json::parse(text);

@@ -5,46 +5,26 @@
 #include "libs/base/json/entry.hpp"
 #include "libs/base/json/parse.hpp"
 #include "libs/doc/shape.hpp"
+#include "libs/testing/json/fuzz_checks.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <optional>
-#include <string>
 #include <string_view>
 #include <type_traits>
-#include <variant>
 
 namespace {
 
 namespace json = marblewick_base::json;
 namespace vector = marblewick_doc::vector;
-
-bool all_finite(const auto& record) {
-  const auto stopped = json::walk_numbers(
-      record, [](std::string_view, const json::Number& n) -> std::optional<std::string> {
-        const double v = std::visit([](auto x) { return static_cast<double>(x); }, n);
-        if (std::isfinite(v)) return std::nullopt;
-        return std::string();
-      });
-  return !stopped;
-}
+namespace checks = marblewick_testing::json;
 
 template <typename T>
 void check_round_trip(const nlohmann::json& tree) {
   const auto read = json::read<T>(tree);
-  // Numbers beyond the float range read as infinities, written as null and
-  // refused on the way back: the finite check stops those first.
-  if (!read || !all_finite(*read)) return;
-  for (const json::Layout layout : {json::Layout::Compact, json::Layout::Pretty}) {
-    const auto back = json::read_text<T>(json::to_text(*read, layout));
-    if (!back || !(*back == *read)) std::abort();
-  }
-  const auto back = json::read<T>(json::to_value(*read));
-  if (!back || !(*back == *read)) std::abort();
+  if (!read || !checks::all_finite(*read)) return;
+  checks::require_round_trips(*read);
   if constexpr (std::is_same_v<T, vector::ShapeStroke>) (void)read->validate();
 }
 

@@ -8,13 +8,12 @@
 #include "libs/base/json/parse.hpp"
 #include "libs/doc/text.hpp"
 #include "libs/doc/text_styles.hpp"
+#include "libs/testing/json/fuzz_checks.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -24,21 +23,14 @@ namespace {
 namespace text = marblewick_doc::text;
 namespace styles = marblewick_doc::text_styles;
 namespace json = marblewick_base::json;
-using json::Layout;
 
-void require(bool ok) {
-  if (!ok) std::abort();
-}
+using marblewick_testing::json::check_round_trips;
+using marblewick_testing::json::require_round_trips;
 
 void check_styles(const nlohmann::json& tree) {
   const auto set = json::read<styles::TextStyles>(tree);
   if (!set) return;
-  for (const Layout layout : {Layout::Compact, Layout::Pretty}) {
-    const auto back = json::read_text<styles::TextStyles>(json::to_text(*set, layout));
-    require(back && *back == *set);
-  }
-  const auto from_tree = json::read<styles::TextStyles>(json::to_value(*set));
-  require(from_tree && *from_tree == *set);
+  require_round_trips(*set);
 
   // A few references of each kind: absent, 0, and the first ids stored.
   std::vector<styles::StyleRef> paragraph_refs{std::nullopt, 0};
@@ -64,27 +56,9 @@ void check_styles(const nlohmann::json& tree) {
   }
 }
 
-bool has_non_finite(const text::TextShape& shape) {
-  return json::walk_numbers(
-             shape, [](std::string_view, const json::Number& n) -> std::optional<std::string> {
-               const bool finite = std::visit(
-                   [](auto v) { return std::isfinite(static_cast<double>(v)); }, n);
-               if (!finite) return std::string("non-finite");
-               return std::nullopt;
-             })
-      .has_value();
-}
-
 void check_shape(const nlohmann::json& tree) {
   const auto shape = json::read<text::TextShape>(tree);
-  // Numbers beyond the float range read as infinities, written as null.
-  if (!shape || has_non_finite(*shape)) return;
-  for (const Layout layout : {Layout::Compact, Layout::Pretty}) {
-    const auto back = json::read_text<text::TextShape>(json::to_text(*shape, layout));
-    require(back && *back == *shape);
-  }
-  const auto from_tree = json::read<text::TextShape>(json::to_value(*shape));
-  require(from_tree && *from_tree == *shape);
+  if (shape) check_round_trips(*shape);
 }
 
 }  // namespace

@@ -5,46 +5,23 @@
 #include "libs/base/json/entry.hpp"
 #include "libs/base/json/parse.hpp"
 #include "libs/doc/vector.hpp"
+#include "libs/testing/json/fuzz_checks.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <string>
 #include <string_view>
 
 namespace {
 
 namespace json = marblewick_base::json;
 namespace vector = marblewick_doc::vector;
-using marblewick_base::json::Layout;
-
-bool all_finite(const auto& record) {
-  const auto stopped = json::walk_numbers(
-      record, [](std::string_view, const json::Number& n) -> std::optional<std::string> {
-        const double v = std::visit([](auto x) { return static_cast<double>(x); }, n);
-        if (std::isfinite(v)) return std::nullopt;
-        return std::string();
-      });
-  return !stopped;
-}
 
 template <typename T>
 void check_round_trip(const nlohmann::json& tree) {
   const auto read = json::read<T>(tree);
-  // Numbers beyond the float range read as infinities, which are written as
-  // null and refused on the way back: the finite check stops those first.
-  if (!read || !all_finite(*read)) return;
-  for (const Layout layout : {Layout::Compact, Layout::Pretty}) {
-    const auto again = json::parse(json::to_text(*read, layout));
-    if (!again) std::abort();
-    const auto back = json::read<T>(*again);
-    if (!back || !(*back == *read)) std::abort();
-  }
-  const auto back = json::read<T>(json::to_value(*read));
-  if (!back || !(*back == *read)) std::abort();
+  if (read) marblewick_testing::json::check_round_trips(*read);
 }
 
 }  // namespace

@@ -7,33 +7,22 @@
 #include "libs/base/json/parse.hpp"
 #include "libs/doc/mode.hpp"
 #include "libs/doc/video.hpp"
+#include "libs/testing/json/fuzz_checks.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
 namespace {
 
 namespace json = marblewick_base::json;
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
 template <typename T>
-void exercise(const nlohmann::json& tree, bool finite) {
+void exercise(const nlohmann::json& tree) {
   const auto value = json::read<T>(tree);
-  if (!value || !finite) return;
-  for (const json::Layout layout : {json::Layout::Compact, json::Layout::Pretty}) {
-    const auto back = json::read_text<T>(json::to_text(*value, layout));
-    check(back && *back == *value);
-  }
-  const auto back = json::read<T>(json::to_value(*value));
-  check(back && *back == *value);
+  if (value) marblewick_testing::json::check_round_trips(*value);
 }
 
 }  // namespace
@@ -44,9 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto tree = json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!tree) return 0;
 
-  exercise<mode::StackMode>(*tree, true);
-  exercise<video::VideoSource>(*tree, true);
-  const auto timeline = json::read<video::Timeline>(*tree);
-  exercise<video::Timeline>(*tree, timeline && std::isfinite(timeline->fps));
+  exercise<mode::StackMode>(*tree);
+  exercise<video::VideoSource>(*tree);
+  exercise<video::Timeline>(*tree);
   return 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Reading, writing and round-trip checks shared by the tests and fuzz
-// targets of every type with a JSON form. They go through the type's entry
-// points (libs/base/json/entry.hpp), so a test compiles none of the layer's
+// Reading, writing and round-trip checks shared by the tests of every type
+// with a JSON form (fuzz targets, which do not link GoogleTest, use
+// fuzz_checks.hpp). They go through the type's entry points
+// (libs/base/json/entry.hpp), so a test compiles none of the layer's
 // templates itself.
 
 #include "libs/base/json/entry.hpp"
