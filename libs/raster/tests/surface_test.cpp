@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "libs/base/parallel.hpp"
+#include "libs/raster/tests/tile_pixels.hpp"
 #include "libs/testing/scratch/scratch_pressure.hpp"
 
 namespace marblewick_raster {
@@ -25,27 +26,9 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr PixelFormat kGray8{ColorMode::Grayscale, SampleType::U8, false};
 constexpr PixelFormat kRgba8{ColorMode::Rgb, SampleType::U8, true};
 
-Bytes pixel_at(const Tile& tile, int x, int y) {
-  const auto lease = tile.bytes();
-  const std::size_t px = tile.pixel_bytes();
-  const auto bytes = as_u8(lease.bytes()).subspan((std::size_t(y) * 256 + x) * px, px);
-  return Bytes(bytes.begin(), bytes.end());
-}
-
-void set_pixel(Tile& tile, int x, int y, const Bytes& pixel) {
-  auto lease = tile.bytes_mut();
-  std::memcpy(lease.bytes().data() + (std::size_t(y) * 256 + x) * pixel.size(), pixel.data(),
-              pixel.size());
-}
-
-bool uniform(const Tile& tile, const Bytes& pixel) {
-  const auto lease = tile.bytes();
-  const auto bytes = as_u8(lease.bytes());
-  for (std::size_t at = 0; at < bytes.size(); at += pixel.size()) {
-    if (std::memcmp(bytes.data() + at, pixel.data(), pixel.size()) != 0) return false;
-  }
-  return true;
-}
+using testing::pixel_at;
+using testing::set_pixel;
+using testing::uniform;
 
 std::vector<TileCoord> positions(const Surface& s) {
   std::vector<TileCoord> out;

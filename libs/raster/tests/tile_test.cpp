@@ -19,6 +19,7 @@
 #include "libs/raster/allocation_error.hpp"
 #include "libs/raster/interrupt.hpp"
 #include "libs/raster/shared_tile.hpp"
+#include "libs/raster/tests/tile_pixels.hpp"
 #include "libs/testing/scratch/scratch_pressure.hpp"
 #include "zelvo/zelvo-scratch/scratch.hpp"
 
@@ -35,29 +36,9 @@ constexpr PixelFormat kRgba8{ColorMode::Rgb, SampleType::U8, true};
 constexpr PixelFormat kRgb16{ColorMode::Rgb, SampleType::U16, false};
 constexpr PixelFormat kCmykaF32{ColorMode::Cmyk, SampleType::F32, true};
 
-Bytes pixel_at(const Tile& tile, int x, int y) {
-  const auto lease = tile.bytes();
-  const std::size_t px = tile.pixel_bytes();
-  const auto bytes = as_u8(lease.bytes()).subspan((std::size_t(y) * 256 + x) * px, px);
-  return Bytes(bytes.begin(), bytes.end());
-}
-
-void set_pixel(Tile& tile, int x, int y, const Bytes& pixel) {
-  auto lease = tile.bytes_mut();
-  std::memcpy(lease.bytes().data() + (std::size_t(y) * 256 + x) * pixel.size(), pixel.data(),
-              pixel.size());
-}
-
-// Every pixel of the tile equals `pixel`.
-bool uniform(const Tile& tile, const Bytes& pixel) {
-  const auto lease = tile.bytes();
-  const auto bytes = as_u8(lease.bytes());
-  if (bytes.size() != TILE_PIXELS * pixel.size()) return false;
-  for (std::size_t at = 0; at < bytes.size(); at += pixel.size()) {
-    if (!std::equal(pixel.begin(), pixel.end(), bytes.begin() + at)) return false;
-  }
-  return true;
-}
+using testing::pixel_at;
+using testing::set_pixel;
+using testing::uniform;
 
 // ---- Filling and copying --------------------------------------------------------
 
