@@ -1,4 +1,5 @@
 #include "libs/base/blake3.hpp"
+#include "libs/base/tests/byte_pattern.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,7 @@
 namespace marblewick_base {
 namespace {
 
-// Byte i is i % 251, the input pattern of the BLAKE3 test vectors.
-std::vector<std::byte> pattern(std::size_t length) {
-  std::vector<std::byte> bytes(length);
-  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::byte>(i % 251);
-  return bytes;
-}
+using testing::pattern;  // byte i is i % 251, the input pattern of the BLAKE3 test vectors
 
 struct Case {
   std::size_t length;

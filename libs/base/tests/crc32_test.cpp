@@ -1,4 +1,5 @@
 #include "libs/base/crc32.hpp"
+#include "libs/base/tests/byte_pattern.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,7 @@ std::span<const std::byte> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::byte*>(text.data()), text.size()};
 }
 
-std::vector<std::byte> pattern(std::size_t length) {
-  std::vector<std::byte> bytes(length);
-  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::byte>(i % 251);
-  return bytes;
-}
+using testing::pattern;  // byte i is i % 251
 
 struct TextCase {
   std::string_view text;

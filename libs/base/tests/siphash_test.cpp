@@ -1,4 +1,5 @@
 #include "libs/base/siphash.hpp"
+#include "libs/base/tests/byte_pattern.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,7 @@
 namespace marblewick_base {
 namespace {
 
-// Byte i is i % 251: no period that lines up with the 8-byte word size.
-std::vector<std::byte> pattern(std::size_t length) {
-  std::vector<std::byte> bytes(length);
-  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::byte>(i % 251);
-  return bytes;
-}
+using testing::pattern;  // byte i is i % 251
 
 // Expected values: PYTHONHASHSEED=0 python3 -c 'print(hash(bytes(i % 251 for i in range(N))) %
 // 2**64)' (CPython 3.11, sys.hash_info.algorithm == 'siphash13'). None of these is one of CPython's
