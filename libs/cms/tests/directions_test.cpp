@@ -20,12 +20,6 @@ using namespace memory_profiles;
 using pipeline::Stage;
 using Kind = Stage::Kind;
 
-std::vector<Kind> kinds(const std::vector<Stage>& stages) {
-  std::vector<Kind> out;
-  for (const Stage& s : stages) out.push_back(s.kind());
-  return out;
-}
-
 // The gamma marker of a lookup made by `marked_lut`.
 double marker_of(const Stage& s) {
   const auto* curves = s.get_if<Stage::Curves>();

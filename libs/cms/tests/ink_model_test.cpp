@@ -3,6 +3,7 @@
 #include "libs/cms/synth/ink_model.hpp"
 
 #include "libs/base/panic.hpp"
+#include "libs/cms/tests/synth_model.hpp"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -16,10 +17,7 @@ namespace {
 // Reference Lab values, to four decimals.
 constexpr double kFourDecimals = 0.5e-4 + 1e-12;
 
-const CmykModel& builtin_model() {
-  static const CmykModel model = CmykModel::coated(CmykSynthOptions::builtin().dot_gain);
-  return model;
-}
+using testing::builtin_model;
 
 void expect_triple_near(const Triple& got, const Triple& want, double tolerance) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], tolerance) << "component " << i;

@@ -27,12 +27,6 @@ using namespace memory_profiles;
 using pipeline::Stage;
 using Kind = Stage::Kind;
 
-std::vector<Kind> kinds(const std::vector<Stage>& stages) {
-  std::vector<Kind> out;
-  for (const Stage& s : stages) out.push_back(s.kind());
-  return out;
-}
-
 // The stages between the source's and the destination's own.
 std::vector<Stage> middle(const std::vector<Stage>& linked, const Profile& src, const Profile& dst,
                           Intent intent) {

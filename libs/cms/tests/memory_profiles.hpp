@@ -120,4 +120,11 @@ inline Profile cmyk_lut(std::array<float, 4> black, float ink = 0.2f,
   return p;
 }
 
+// The kind of each stage, in order.
+inline std::vector<pipeline::Stage::Kind> kinds(const std::vector<pipeline::Stage>& stages) {
+  std::vector<pipeline::Stage::Kind> out;
+  for (const pipeline::Stage& s : stages) out.push_back(s.kind());
+  return out;
+}
+
 }  // namespace memory_profiles

@@ -17,6 +17,7 @@
 #include "libs/base/panic.hpp"
 #include "libs/cms/math.hpp"
 #include "libs/testing/panic/panic.hpp"
+#include "libs/cms/tests/mat3_inverse.hpp"
 
 namespace marblewick_cms::pipeline {
 namespace {
@@ -368,15 +369,7 @@ math::Mat3 srgb_colorants(cmsHPROFILE srgb) {
   return m;
 }
 
-math::Mat3 inverse(const math::Mat3& m) {
-  const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
-                     m[2] * (m[3] * m[7] - m[4] * m[6]);
-  return {(m[4] * m[8] - m[5] * m[7]) / det, (m[2] * m[7] - m[1] * m[8]) / det,
-          (m[1] * m[5] - m[2] * m[4]) / det, (m[5] * m[6] - m[3] * m[8]) / det,
-          (m[0] * m[8] - m[2] * m[6]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
-          (m[3] * m[7] - m[4] * m[6]) / det, (m[1] * m[6] - m[0] * m[7]) / det,
-          (m[0] * m[4] - m[1] * m[3]) / det};
-}
+using marblewick_cms::testing::inverse;
 
 TEST(PipelineReference, MatrixTrcToLabAndBackMatchLcms2) {
   cmsHPROFILE srgb = cmsCreate_sRGBProfile();

@@ -2,6 +2,7 @@
 // with grey component replacement.
 
 #include "libs/cms/synth/separation.hpp"
+#include "libs/cms/tests/synth_model.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,7 @@ namespace {
 // Reference inks and residuals, to four decimals.
 constexpr double kFourDecimals = 0.5e-4 + 1e-12;
 
-const CmykModel& builtin_model() {
-  static const CmykModel model = CmykModel::coated(CmykSynthOptions::builtin().dot_gain);
-  return model;
-}
+using testing::builtin_model;
 
 double delta_e(const Triple& a, const Triple& b) {
   return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
@@ -227,7 +225,7 @@ TEST(Separate, StaysWithinInkLimit) {
       for (double a = -128.0; a <= 128.0; a += 64.0) {
         for (double b = -128.0; b <= 128.0; b += 64.0) {
           const Separation s = separate(builtin_model(), options, {l, a, b});
-          SCOPED_TRACE(testing::Message() << "limit " << ink_limit << " Lab " << l << " " << a
+          SCOPED_TRACE(::testing::Message() << "limit " << ink_limit << " Lab " << l << " " << a
                                           << " " << b);
           for (double v : {s.c, s.m, s.y, s.k}) {
             EXPECT_GE(v, -1e-9);
@@ -262,7 +260,7 @@ TEST(Separate, GreyComponentReplacement) {
     const Triple cmy0 = solve_cmy(model, target, seeds, 0.0, 3.0).cmy;
     const double grey = std::fmin(std::fmin(cmy0[0], cmy0[1]), cmy0[2]);
     const Separation s = separate(model, options, target);
-    SCOPED_TRACE(testing::Message() << "L* " << l);
+    SCOPED_TRACE(::testing::Message() << "L* " << l);
     EXPECT_EQ(s.k, black_generation(options, grey));
     EXPECT_GE(s.k, previous_k);  // darker neutrals get more black
     previous_k = s.k;

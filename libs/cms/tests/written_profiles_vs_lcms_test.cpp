@@ -18,6 +18,7 @@
 #include "libs/cms/transform.hpp"
 #include "libs/cms/write.hpp"
 #include "libs/testing/lcms/lcms.hpp"
+#include "libs/cms/tests/mat3_inverse.hpp"
 
 namespace marblewick_cms::transform {
 namespace {
@@ -39,15 +40,7 @@ Profile written(const Profile& p) {
   return Profile::parse(bytes).value();
 }
 
-math::Mat3 inverse(const math::Mat3& m) {
-  const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
-                     m[2] * (m[3] * m[7] - m[4] * m[6]);
-  return {(m[4] * m[8] - m[5] * m[7]) / det, (m[2] * m[7] - m[1] * m[8]) / det,
-          (m[1] * m[5] - m[2] * m[4]) / det, (m[5] * m[6] - m[3] * m[8]) / det,
-          (m[0] * m[8] - m[2] * m[6]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
-          (m[3] * m[7] - m[4] * m[6]) / det, (m[1] * m[6] - m[0] * m[7]) / det,
-          (m[0] * m[4] - m[1] * m[3]) / det};
-}
+using marblewick_cms::testing::inverse;
 
 // A table of `size` nodes per input, node values `f` of the node position.
 clut::Clut sampled_clut(std::uint32_t size, std::uint32_t outputs,
