@@ -3,6 +3,7 @@
 
 #include "libs/doc/analysis.hpp"
 
+#include "libs/doc/tests/random_numbers.hpp"
 #include "libs/testing/json/json_checks.hpp"
 
 #include <nlohmann/json.hpp>
@@ -240,15 +241,7 @@ TEST(AnalysisJson, NumberWalkNamesKeyPaths) {
             "[1].color.c[2]");
 }
 
-// A finite double from random bits, or one of a few edge values.
-double random_double(std::mt19937_64& rng) {
-  static const double edges[] = {0.0, -0.0, 0.1, 1e-300, 1e300, -5.5, 4503599627370497.0};
-  if (rng() % 4 == 0) return edges[rng() % std::size(edges)];
-  for (;;) {
-    const double d = std::bit_cast<double>(rng());
-    if (std::isfinite(d)) return d;
-  }
-}
+using marblewick_doc::testing::random_double;
 
 float random_float(std::mt19937_64& rng) {
   for (;;) {
