@@ -31,6 +31,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cmath>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -53,6 +54,13 @@ class TextWriter;
 // A number as a record holds it: 32-bit float, 64-bit float (free JSON
 // values hold their fractions so), or an integer.
 using Number = std::variant<float, double, std::int64_t, std::uint64_t>;
+
+// False for a NaN or infinite float; integers are always finite.
+inline bool is_finite(const Number& n) {
+  if (const auto* f = std::get_if<float>(&n)) return std::isfinite(*f);
+  if (const auto* d = std::get_if<double>(&n)) return std::isfinite(*d);
+  return true;
+}
 
 // Returns a text that ends the walk, or nothing to go on.
 using NumberVisit =

@@ -14,7 +14,6 @@
 #include "libs/base/json/texts.hpp"
 #include "libs/base/json/visit.hpp"
 
-#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,11 +23,6 @@
 
 namespace marblewick_base::json {
 
-inline bool is_finite(const Number& n) {
-  if (const auto* f = std::get_if<float>(&n)) return std::isfinite(*f);
-  if (const auto* d = std::get_if<double>(&n)) return std::isfinite(*d);
-  return true;
-}
 
 namespace detail {
 

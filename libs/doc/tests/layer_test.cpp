@@ -173,7 +173,9 @@ TEST(LayerRecord, CopiesShareTheFillCacheAndVideoAndCompareThemByContent) {
   };
   Layer layer = Layer::new_("fill", red);
   layer.fill_cache = cache(red);
-  layer.video = video::VideoData{.fps = 25.0f};
+  video::VideoData at_25;
+  at_25.fps = 25.0f;
+  layer.video = at_25;
 
   const Layer copy = layer;
   EXPECT_EQ(&*copy.fill_cache, &*layer.fill_cache);
@@ -191,7 +193,9 @@ TEST(LayerRecord, CopiesShareTheFillCacheAndVideoAndCompareThemByContent) {
   EXPECT_NE(rebuilt, layer);
 
   Layer other_video = layer;
-  other_video.video = video::VideoData{.fps = 30.0f};
+  video::VideoData at_30;
+  at_30.fps = 30.0f;
+  other_video.video = at_30;
   EXPECT_NE(other_video, layer);
   EXPECT_EQ(layer.video->fps, 25.0f);
 }

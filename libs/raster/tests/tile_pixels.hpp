@@ -17,14 +17,14 @@ using Bytes = std::vector<std::uint8_t>;
 inline Bytes pixel_at(const Tile& tile, int x, int y) {
   const auto lease = tile.bytes();
   const std::size_t px = tile.pixel_bytes();
-  const auto bytes = as_u8(lease.bytes()).subspan((std::size_t(y) * 256 + x) * px, px);
+  const auto bytes = as_u8(lease.bytes()).subspan((std::size_t(y) * TILE_ROW_PIXELS + x) * px, px);
   return Bytes(bytes.begin(), bytes.end());
 }
 
 inline void set_pixel(Tile& tile, int x, int y, const Bytes& pixel) {
   auto lease = tile.bytes_mut();
-  std::memcpy(lease.bytes().data() + (std::size_t(y) * 256 + x) * pixel.size(), pixel.data(),
-              pixel.size());
+  const std::size_t at = (std::size_t(y) * TILE_ROW_PIXELS + x) * pixel.size();
+  std::memcpy(lease.bytes().data() + at, pixel.data(), pixel.size());
 }
 
 // Every pixel of the tile equals `pixel`.

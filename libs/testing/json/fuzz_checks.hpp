@@ -8,7 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -24,19 +23,12 @@ inline void fuzz_check(bool ok) {
   if (!ok) std::abort();
 }
 
-// False for a NaN or infinite float or double; integers are always finite.
-inline bool finite_number(const base_json::Number& n) {
-  if (const float* f = std::get_if<float>(&n)) return std::isfinite(*f);
-  if (const double* d = std::get_if<double>(&n)) return std::isfinite(*d);
-  return true;
-}
-
 // Whether every number the value writes is finite.
 template <typename T>
 bool all_finite(const T& value) {
   return !base_json::walk_numbers(value, [](std::string_view, const base_json::Number& n)
                                              -> std::optional<std::string> {
-            if (finite_number(n)) return std::nullopt;
+            if (base_json::is_finite(n)) return std::nullopt;
             return std::string("non-finite");
           }).has_value();
 }
