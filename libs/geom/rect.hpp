@@ -118,6 +118,13 @@ struct Rect {
   constexpr std::int64_t width() const { return std::int64_t{x1} - x0; }
   constexpr std::int64_t height() const { return std::int64_t{y1} - y0; }
 
+  // Number of pixels: width × height, 0 when empty. At most (2^32 − 1)^2, so
+  // it fits 64 unsigned bits for every rectangle.
+  constexpr std::uint64_t area() const {
+    if (is_empty()) return 0;
+    return static_cast<std::uint64_t>(width()) * static_cast<std::uint64_t>(height());
+  }
+
   // Number of grid cells the rectangle touches (0 when empty).
   constexpr std::uint64_t tile_count() const { return tiles().size(); }
 
@@ -136,6 +143,20 @@ struct Rect {
     return {x0 < other.x0 ? x0 : other.x0, y0 < other.y0 ? y0 : other.y0,
             x1 > other.x1 ? x1 : other.x1, y1 > other.y1 ? y1 : other.y1};
   }
+
+  // The pixels in both. Empty when the two do not overlap (rectangles that
+  // only touch share no pixel) or either is empty; like any empty rectangle
+  // it then keeps its numbers: the larger first edges and smaller last edges.
+  [[nodiscard]] constexpr Rect intersect(const Rect& other) const {
+    return {x0 > other.x0 ? x0 : other.x0, y0 > other.y0 ? y0 : other.y0,
+            x1 < other.x1 ? x1 : other.x1, y1 < other.y1 ? y1 : other.y1};
+  }
+
+  // The rectangle moved out by n pixels on every side (in by −n when n is
+  // negative, which may leave it empty). Each edge stops at the i32 limits
+  // instead of wrapping. An empty rectangle holds no pixels to grow around
+  // and is returned unchanged.
+  [[nodiscard]] constexpr Rect grow(std::int32_t n) const;
 
   friend constexpr bool operator==(const Rect&, const Rect&) = default;
 
@@ -181,6 +202,14 @@ constexpr Rect TileCoord::rect() const {
   const std::int32_t y0 = detail::saturate_i32(std::int64_t{ty} * TILE_SIZE);
   return {x0, y0, detail::saturate_i32(std::int64_t{x0} + TILE_SIZE),
           detail::saturate_i32(std::int64_t{y0} + TILE_SIZE)};
+}
+
+constexpr Rect Rect::grow(std::int32_t n) const {
+  if (is_empty()) return *this;
+  // Edges and n are widened first: neither x0 − n nor −n fits an i32 for
+  // every input.
+  return {detail::saturate_i32(std::int64_t{x0} - n), detail::saturate_i32(std::int64_t{y0} - n),
+          detail::saturate_i32(std::int64_t{x1} + n), detail::saturate_i32(std::int64_t{y1} + n)};
 }
 
 }  // namespace marblewick_geom

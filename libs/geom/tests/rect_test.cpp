@@ -157,6 +157,94 @@ TEST(GeomRectUnion, EmptySides) {
   }
 }
 
+TEST(GeomRectIntersect, OverlapTouchContainAndLimits) {
+  struct Case {
+    Rect a, b, expected;
+    bool empty;
+  };
+  const Case cases[] = {
+      {{0, 0, 4, 4}, {2, 1, 6, 3}, {2, 1, 4, 3}, false},
+      {{0, 0, 4, 4}, {1, 1, 2, 2}, {1, 1, 2, 2}, false},      // contained
+      {{1, 1, 2, 2}, {0, 0, 4, 4}, {1, 1, 2, 2}, false},      // containing
+      {{0, 0, 4, 4}, {4, 0, 8, 4}, {4, 0, 4, 4}, true},       // touching on a side
+      {{0, 0, 4, 4}, {4, 4, 8, 8}, {4, 4, 4, 4}, true},       // touching at a corner
+      {{0, 0, 4, 4}, {10, -9, 12, -5}, {10, 0, 4, -5}, true},  // disjoint
+      {{0, 0, 4, 4}, {2, 2, 2, 9}, {2, 2, 2, 4}, true},       // empty argument
+      {{5, 5, 1, 9}, {0, 0, 9, 9}, {5, 5, 1, 9}, true},       // empty self (inverted)
+      {{kMin, kMin, kMax, kMax}, {-3, 7, 9, 8}, {-3, 7, 9, 8}, false},
+      {{kMin, kMin, kMin + 1, kMin + 1}, {kMin, kMin, kMax, kMax},
+       {kMin, kMin, kMin + 1, kMin + 1}, false},
+      {{kMax - 1, kMax - 1, kMax, kMax}, {kMin, kMin, kMax, kMax},
+       {kMax - 1, kMax - 1, kMax, kMax}, false},
+      {{kMin, kMin, kMin + 1, kMin + 1}, {kMax - 1, kMax - 1, kMax, kMax},
+       {kMax - 1, kMax - 1, kMin + 1, kMin + 1}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.a.x0 << "," << c.a.y0 << "," << c.a.x1 << ","
+                                      << c.a.y1 << " with " << c.b.x0 << "," << c.b.y0 << ","
+                                      << c.b.x1 << "," << c.b.y1);
+    const Rect ab = c.a.intersect(c.b);
+    EXPECT_EQ(ab, c.expected);
+    EXPECT_EQ(ab.is_empty(), c.empty);
+    EXPECT_EQ(c.b.intersect(c.a).is_empty(), c.empty);
+    if (!c.empty) {
+      EXPECT_EQ(c.b.intersect(c.a), c.expected);
+    }
+  }
+}
+
+TEST(GeomRectGrow, SaturatesAtTheLimitsAndKeepsEmptyRectangles) {
+  struct Case {
+    Rect rect;
+    std::int32_t n;
+    Rect expected;
+  };
+  const Case cases[] = {
+      {{0, 0, 4, 4}, 2, {-2, -2, 6, 6}},
+      {{0, 0, 4, 4}, 0, {0, 0, 4, 4}},
+      {{0, 0, 4, 4}, -1, {1, 1, 3, 3}},
+      {{0, 0, 4, 4}, -2, {2, 2, 2, 2}},  // shrunk to nothing
+      {{0, 0, 4, 4}, -3, {3, 3, 1, 1}},  // past its middle: empty, edges crossed
+      {{-5, -5, 5, 5}, kMax, {kMin, kMin, kMax, kMax}},
+      {{kMin, kMin, kMax, kMax}, 1, {kMin, kMin, kMax, kMax}},
+      {{kMin + 1, 0, kMax - 1, 1}, 2, {kMin, -2, kMax, 3}},
+      {{0, 0, 1, 1}, kMin, {kMax, kMax, kMin + 1, kMin + 1}},  // -kMin does not fit an i32
+      {{kMin, kMin, kMax, kMax}, kMin, {0, 0, -1, -1}},
+      {{kMin, kMin, kMax, kMax}, -1, {kMin + 1, kMin + 1, kMax - 1, kMax - 1}},
+      // Empty rectangles stay as they are, whatever n.
+      {{3, 3, 3, 3}, 5, {3, 3, 3, 3}},
+      {{5, 9, 1, 2}, kMax, {5, 9, 1, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.rect.x0 << "," << c.rect.y0 << "," << c.rect.x1 << ","
+                                      << c.rect.y1 << " by " << c.n);
+    EXPECT_EQ(c.rect.grow(c.n), c.expected);
+  }
+}
+
+TEST(GeomRect, AreaIn64Bits) {
+  static_assert(Rect{kMin, kMin, kMax, kMax}.area() == 0xFFFFFFFE00000001ULL);  // (2^32 - 1)^2
+  struct Case {
+    Rect rect;
+    std::uint64_t area;
+  };
+  const Case cases[] = {
+      {{0, 0, 3, 5}, 15},
+      {{-2, -1, 1, 1}, 6},
+      {{0, 0, 0, 5}, 0},
+      {{5, 9, 1, 2}, 0},  // inverted: empty, never a product of negative spans
+      {{5, 9, 1, 20}, 0},
+      {{kMin, 0, kMax, 1}, 0xFFFFFFFFULL},
+      {{kMin, kMin, kMax, kMax}, 0xFFFFFFFE00000001ULL},
+      {{0, 0, 65536, 65536}, std::uint64_t{1} << 32},  // overflows a 32-bit product
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.rect.x0 << "," << c.rect.y0 << "," << c.rect.x1 << ","
+                                      << c.rect.y1);
+    EXPECT_EQ(c.rect.area(), c.area);
+  }
+}
+
 TEST(GeomRect, EmptinessAndSpans) {
   EXPECT_FALSE((Rect{0, 0, 1, 1}).is_empty());
   EXPECT_TRUE((Rect{0, 0, 0, 1}).is_empty());
