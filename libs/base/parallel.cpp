@@ -2,10 +2,12 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/blocked_range2d.h>
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -195,6 +197,14 @@ void parallel_tiles(std::int64_t cols, std::int64_t rows,
         },
         tbb::simple_partitioner());
   });
+}
+
+std::size_t pool_threads() {
+  const int arena = tbb::this_task_arena::max_concurrency();
+  const std::size_t limit =
+      tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+  const std::size_t threads = arena > 1 ? static_cast<std::size_t>(arena) : 1;
+  return std::max<std::size_t>(1, std::min(threads, limit));
 }
 
 }  // namespace marblewick_base

@@ -52,6 +52,7 @@
 
 #include <array>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -201,5 +202,11 @@ void parallel_bands(std::int64_t y0, std::int64_t y1, std::int64_t band_height,
 // body(col, row) for each tile of a cols x rows grid, one tile per task.
 void parallel_tiles(std::int64_t cols, std::int64_t rows,
                     FunctionRef<void(std::int64_t col, std::int64_t row)> body);
+
+// How many threads a loop started here can use at most: the current arena's
+// concurrency, capped by any process-wide parallelism limit in force. Always
+// at least 1; 1 inside a one-thread arena or under a limit of 1. For sizing
+// per-worker buffers and choosing how many bands to cut.
+std::size_t pool_threads();
 
 }  // namespace marblewick_base

@@ -1,7 +1,9 @@
 #include "libs/base/parallel.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include <atomic>
 #include <chrono>
@@ -440,6 +442,28 @@ TEST(Parallel, ExceptionsReachTheCallerUnchanged) {
   std::atomic<int> n{0};
   parallel_for_each(100, [&](std::int64_t) { n.fetch_add(1); });
   EXPECT_EQ(n.load(), 100);
+}
+
+TEST(Parallel, PoolThreadsFollowsTheArenaAndTheParallelismLimit) {
+  const std::size_t outside = pool_threads();
+  EXPECT_GE(outside, 1u);
+  if (const unsigned hw = std::thread::hardware_concurrency(); hw > 0) {
+    EXPECT_LE(outside, hw);
+  }
+
+  std::size_t in_one_thread_arena = 0;
+  tbb::task_arena(1).execute([&] { in_one_thread_arena = pool_threads(); });
+  EXPECT_EQ(in_one_thread_arena, 1u);
+
+  {
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 1);
+    EXPECT_EQ(pool_threads(), 1u);
+    // A wider arena does not lift the process-wide limit.
+    std::size_t in_wide_arena = 0;
+    tbb::task_arena(4).execute([&] { in_wide_arena = pool_threads(); });
+    EXPECT_EQ(in_wide_arena, 1u);
+  }
+  EXPECT_EQ(pool_threads(), outside);  // the limit ends with its control
 }
 
 }  // namespace
