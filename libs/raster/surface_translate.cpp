@@ -40,10 +40,6 @@ Rect shifted(const Rect& r, std::int64_t dx, std::int64_t dy) {
 }
 
 // Empty when the two do not meet (or either is empty).
-Rect intersection(const Rect& a, const Rect& b) {
-  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-}
-
 bool contains(const Rect& outer, const Rect& inner) {
   return outer.x0 <= inner.x0 && outer.y0 <= inner.y0 && inner.x1 <= outer.x1 &&
          inner.y1 <= outer.y1;
@@ -293,7 +289,7 @@ Surface Surface::translated(std::int32_t dx, std::int32_t dy, const Rect& clip) 
     const std::int64_t dtx = dx >> TILE_SHIFT;
     const std::int64_t dty = dy >> TILE_SHIFT;
     for (const auto& [pos, tile] : tiles_) {
-      if (intersection(pos.rect(), clip).is_empty()) continue;
+      if (pos.rect().intersect(clip).is_empty()) continue;
       const TileCoord to{saturate_i32(pos.tx + dtx), saturate_i32(pos.ty + dty)};
       result.tiles_.insert_or_assign(result.tiles_.end(), to, tile);
     }
@@ -304,7 +300,7 @@ Surface Surface::translated(std::int32_t dx, std::int32_t dy, const Rect& clip) 
   Rebuild rebuild(*this, dx, dy, clip);
   std::vector<TileCoord> cells;
   for (const auto& [pos, tile] : tiles_) {
-    const Rect part = intersection(pos.rect(), clip);
+    const Rect part = pos.rect().intersect(clip);
     if (part.is_empty()) continue;
     for (const TileCoord cell : shifted(part, dx, dy).tiles()) cells.push_back(cell);
     rebuild.classify(tile);
