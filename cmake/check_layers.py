@@ -51,6 +51,16 @@ class Place:
         self.integration_of = integration_of  # feature Library holding an integration
 
 
+def integration_owner(name, table):
+    """The target an integration named `name` is compiled into: the target
+    itself, or marblewick_<name>, where a zv_ prefix names the tiled
+    renderer's integrations (zv_vector is marblewick_vector's)."""
+    for candidate in (name, f"marblewick_{name}", f"marblewick_{re.sub(r'^zv_', '', name)}"):
+        if candidate in table:
+            return candidate
+    return None
+
+
 def place_of(path, table):
     """The Place of a repository path, or an error text."""
     by_folder = sorted(table.values(), key=lambda lib: len(lib.folder), reverse=True)
@@ -59,9 +69,10 @@ def place_of(path, table):
             continue
         rest = path[len(lib.folder) + 1:].split("/")
         if lib.feature and rest[0] == "integrations" and len(rest) > 1:
-            owner = re.sub(r"\..*$", "", rest[1])
-            if owner not in table:
-                return f"{path} is an integration for {owner}, which has no row in cmake/layers.cmake"
+            name = re.sub(r"\..*$", "", rest[1])
+            owner = integration_owner(name, table)
+            if owner is None:
+                return f"{path} is an integration for {name}, which has no row in cmake/layers.cmake"
             return Place(table[owner], "code", integration_of=lib)
         if rest[0] in TEST_FOLDERS and len(rest) > 1:
             return Place(lib, "tests")

@@ -16,6 +16,7 @@ mw_layer(feat_s     zelvo/zelvo-s   lib_a)
 mw_layer(lib_c      libs/c          lib_b feat_s)
 mw_layer(testing_s  libs/testing/s  feat_s)
 mw_layer(testing_x  libs/testing/x  lib_c)
+mw_layer(marblewick_d  libs/d       lib_a feat_s)
 """
 
 # Each row: a file, one line it holds, and what the check says about it
@@ -37,6 +38,10 @@ CASES = [
     ("zelvo/zelvo-s/integrations/lib_b.cpp", '#include "zelvo/zelvo-s/src/x.hpp"', "lib_b may not use feat_s"),
     ("zelvo/zelvo-s/src/one.cpp", '#include "zelvo/zelvo-s/integrations/lib_c.hpp"', "feat_s may not use lib_c"),
     ("zelvo/zelvo-s/integrations/lib_q.cpp", "", "an integration for lib_q, which has no row"),
+    # ... or marblewick_<name>, where a zv_ prefix is dropped.
+    ("zelvo/zelvo-s/integrations/d.cpp", '#include "zelvo/zelvo-s/src/x.hpp"', None),
+    ("zelvo/zelvo-s/integrations/zv_d.cpp", '#include "zelvo/zelvo-s/src/x.hpp"', None),
+    ("zelvo/zelvo-s/integrations/zv_d.cpp", '#include "libs/b/x.hpp"', "marblewick_d may not use lib_b"),
     # Tests: test kits, within what the library may use.
     ("libs/c/tests/t.cpp", '#include "libs/testing/s/kit.hpp"', None),
     ("libs/c/tests/t.cpp", '#include "libs/testing/x/kit.hpp"', None),

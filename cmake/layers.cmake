@@ -43,6 +43,20 @@ mw_layer(marblewick_doc         libs/doc                 marblewick_base marblew
                                                          marblewick_color marblewick_raster
                                                          marblewick_ops zelvo_generators)
 mw_layer(zelvo_tiled            zelvo/zelvo-tiled        marblewick_base)
+mw_layer(zelvo_gradients        zelvo/zelvo-gradients    marblewick_base)
+# Shapes come from the document model; the tiled shape renderer is the
+# zelvo-tiled integration compiled into this library.
+mw_layer(marblewick_vector      libs/vector              marblewick_base marblewick_geom
+                                                         marblewick_color marblewick_raster
+                                                         marblewick_doc zelvo_tiled
+                                                         zelvo_gradients)
+# Generator fills are the zelvo-generators integration compiled into this
+# library; gradient geometry comes from zelvo-gradients.
+mw_layer(marblewick_compose     libs/compose             marblewick_base marblewick_geom
+                                                         marblewick_color marblewick_raster
+                                                         marblewick_doc marblewick_vector
+                                                         zelvo_generators zelvo_gradients
+                                                         zelvo_tiled)
 
 # Test-support libraries: linked only by tests, benchmarks and fuzz targets.
 mw_layer(marblewick_testing_panic    libs/testing/panic     marblewick_base)

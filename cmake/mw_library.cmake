@@ -94,11 +94,17 @@ function(mw_library name)
   mw_layer_check(${target} PRIVATE_DEPS FALSE ${A_PRIVATE_DEPS})
   mw_layer_check(${target} TEST_DEPS TRUE ${A_TEST_DEPS})
   mw_layer_check(${target} BENCH_DEPS TRUE ${A_BENCH_DEPS})
-  # A feature library's integrations/<target>.cpp (or integrations/<target>/)
-  # is compiled into <target>: the layering test relies on the name.
+  # A feature library's integrations/<name>.cpp (or integrations/<name>/) is
+  # compiled into the target <name>, marblewick_<name>, or marblewick_<rest>
+  # for a name zv_<rest>: the layering test relies on the name.
   foreach(extra IN LISTS A_EXTRA_SOURCES)
-    if(extra MATCHES "/integrations/([^/.]+)" AND NOT CMAKE_MATCH_1 STREQUAL target)
-      message(FATAL_ERROR "${target} compiles ${extra}, an integration named for ${CMAKE_MATCH_1}")
+    if(extra MATCHES "/integrations/([^/.]+)")
+      set(iname ${CMAKE_MATCH_1})
+      string(REGEX REPLACE "^zv_" "" bare ${iname})
+      if(NOT (iname STREQUAL target OR "marblewick_${iname}" STREQUAL target
+              OR "marblewick_${bare}" STREQUAL target))
+        message(FATAL_ERROR "${target} compiles ${extra}, an integration named for ${iname}")
+      endif()
     endif()
   endforeach()
 
