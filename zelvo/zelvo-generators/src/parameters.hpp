@@ -22,6 +22,8 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -115,6 +117,13 @@ struct Parameters {
   // Field by field; floats by value (0 equals -0, a NaN equals nothing),
   // palette and points element by element in order.
   friend bool operator==(const Parameters&, const Parameters&) = default;
+
+  // Checks every range above in a fixed order (palette, colour components,
+  // points, counts, then the named settings) and gives the first failure's
+  // message, such as "Palette requires 2–16 colours" or "Point radius must
+  // be finite and between 0.001 and 4". Never changes the value. Whoever
+  // renders parameters read from outside calls this first.
+  std::expected<void, std::string> validate() const;
 
   static constexpr std::string_view json_name = "Parameters";
   static constexpr auto fields() {
