@@ -113,20 +113,20 @@ struct FxMapsEntry {
 struct Ctx {
   // The context of a render of `doc` with the render's pattern cache; both
   // must outlive it. Never fails.
-  static Ctx for_doc(const marblewick_doc::Document& doc, const pattern::PreparedPatterns& patterns);
+  static Ctx for_doc(const marblewick_doc::Document& doc, pattern::PreparedPatterns& patterns);
 
   // The context of one layer rendered alone, without a document: RGB at
   // 32-bit float (adjustments are not rounded), the canvas equal to `rect`,
   // the global light of a new document, the prepared tones of the one layer.
   // `patterns` is an empty pattern cache that outlives the context.
   static Ctx standalone(const marblewick_doc::Layer& layer, const marblewick_geom::Rect& rect,
-                        const pattern::PreparedPatterns& patterns);
+                        pattern::PreparedPatterns& patterns);
 
   Ctx(const Ctx&) = delete;
   Ctx& operator=(const Ctx&) = delete;
 
   const marblewick_doc::Document* doc = nullptr;  // none in a standalone context
-  const pattern::PreparedPatterns* patterns = nullptr;  // never null
+  pattern::PreparedPatterns* patterns = nullptr;  // never null
   marblewick_geom::Rect canvas;  // (0, 0, width, height), sides at most 2^31 − 1
   marblewick_doc::effects::GlobalLight global_light{.angle = 120.0f, .altitude = 30.0f};
   marblewick_color::ColorMode mode = marblewick_color::ColorMode::Rgb;
@@ -151,7 +151,7 @@ struct Ctx {
   PreparedTones* tones_for(const marblewick_doc::adjust::Adjustment& adjustment) const;
 
  private:
-  Ctx(const marblewick_doc::Document* document, const pattern::PreparedPatterns& patterns,
+  Ctx(const marblewick_doc::Document* document, pattern::PreparedPatterns& patterns,
       std::span<const marblewick_doc::adjust::Adjustment* const> prepared,
       const marblewick_geom::Rect& canvas, const marblewick_doc::effects::GlobalLight& light,
       marblewick_color::ColorMode mode, marblewick_color::SampleType depth);
