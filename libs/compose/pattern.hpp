@@ -104,7 +104,8 @@ class PreparedPatterns {
 
   // The tile of the pattern pattern::find gives for (id, name); null when
   // none is found, it is empty or too large.
-  std::shared_ptr<const Tile> get(std::string_view id, std::string_view name);
+  // Callable from any thread; the cache's own state is behind its mutex.
+  std::shared_ptr<const Tile> get(std::string_view id, std::string_view name) const;
 
   marblewick_color::ColorMode mode() const { return mode_; }
   // Bytes charged so far (16 per pixel of each cached pattern).
@@ -117,8 +118,8 @@ class PreparedPatterns {
   marblewick_color::ColorMode mode_;
   std::uint64_t budget_;
   mutable std::mutex mutex_;
-  std::uint64_t charged_ = 0;
-  std::map<const marblewick_doc::pattern::Pattern*, std::shared_ptr<Slot>> slots_;
+  mutable std::uint64_t charged_ = 0;
+  mutable std::map<const marblewick_doc::pattern::Pattern*, std::shared_ptr<Slot>> slots_;
 };
 
 }  // namespace marblewick_compose::pattern
