@@ -34,6 +34,21 @@ Rasterizer fill_rasterizer(const Path& path, double tolerance) {
   return rasterizer;
 }
 
+double stroke_flatten_tolerance(double width, double tolerance) {
+  return std::max(std::min(4.0 * tolerance, std::max(width, 0.01) * 0.1), 0.001);
+}
+
+Rasterizer stroke_rasterizer(const Path& path, const stroke::StrokeGeometry& geometry,
+                             double tolerance) {
+  const std::vector<flatten::Polyline> lines =
+      flatten::flatten_path(path, stroke_flatten_tolerance(geometry.width, tolerance));
+  const std::vector<Polygon> outline = stroke::stroke_polygons(lines, geometry, tolerance);
+  Rasterizer rasterizer(false);
+  rasterizer.push_component(outline, PathOp::Combine, marblewick_doc::vector::FillRule::NonZero);
+  rasterizer.sort_edges();
+  return rasterizer;
+}
+
 std::vector<float> path_coverage(const Path& path, const Rect& rect) {
   return fill_rasterizer(path, FILL_TOLERANCE).render(rect);
 }

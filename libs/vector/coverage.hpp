@@ -8,6 +8,7 @@
 #include "libs/geom/rect.hpp"
 #include "libs/raster/surface.hpp"
 #include "libs/vector/raster.hpp"
+#include "libs/vector/stroke.hpp"
 
 #include <variant>
 #include <vector>
@@ -26,6 +27,17 @@ inline constexpr double FILL_TOLERANCE = 0.01;  // px
 // union whatever its op, the others by the op of their first subpath; the
 // path's fill rule and inversion. Never fails.
 Rasterizer fill_rasterizer(const Path& path, double tolerance);
+
+// The sorted rasterizer of the stroke outline of `geometry` along the path:
+// the path flattened at a tolerance tied to the stroke width (a tenth of it,
+// at most 4 x `tolerance`, at least 0.001 px), outlined with `tolerance` for
+// round pieces, and filled as one non-zero union. Never fails.
+Rasterizer stroke_rasterizer(const Path& path, const stroke::StrokeGeometry& geometry,
+                             double tolerance);
+
+// The flattening tolerance stroke_rasterizer uses for a stroke `width` px
+// wide: max(min(4 x tolerance, max(width, 0.01) x 0.1), 0.001).
+double stroke_flatten_tolerance(double width, double tolerance);
 
 // fill_rasterizer at FILL_TOLERANCE, rendered over `rect` (Rasterizer::render).
 std::vector<float> path_coverage(const Path& path, const Rect& rect);

@@ -126,6 +126,40 @@ TEST(FillRasterizer, EmptyPath) {
   EXPECT_EQ(path_coverage(path, {0, 0, 3, 2}), std::vector<float>(6, 1.0f));
 }
 
+TEST(StrokeRasterizer, FlatteningToleranceFollowsTheWidth) {
+  EXPECT_DOUBLE_EQ(stroke_flatten_tolerance(40.0, 0.01), 0.04);
+  EXPECT_DOUBLE_EQ(stroke_flatten_tolerance(0.2, 0.01), 0.02);
+  EXPECT_DOUBLE_EQ(stroke_flatten_tolerance(0.0, 0.01), 0.001);
+}
+
+TEST(StrokeRasterizer, OutlineFilledNonZero) {
+  Path path;
+  Subpath line;
+  for (const Point p : {Point{1, 5}, Point{9, 5}, Point{9, 1}}) line.knots.push_back(Knot{p, p, p});
+  path.subpaths = {line};
+  path.fill_rule = FillRule::EvenOdd;  // not used: the outline is a non-zero union
+  path.inverted = true;                // nor this
+  stroke::StrokeGeometry geometry;
+  geometry.width = 2.0;
+  geometry.miter_limit = 4.0;
+  const Rasterizer r = stroke_rasterizer(path, geometry, 0.01);
+  EXPECT_FALSE(r.inverted());
+  ASSERT_EQ(r.components().size(), 1u);
+  EXPECT_EQ(r.components()[0], (raster::Component{FillRule::NonZero, PathOp::Combine}));
+  const Rect rect{0, 0, 12, 8};
+  const std::vector<float> v = r.render(rect);
+  // Band and mitred corner overlap without doubling; butt ends.
+  EXPECT_EQ(at(v, rect, 0, 4), 0.0f);
+  EXPECT_EQ(at(v, rect, 1, 4), 1.0f);
+  EXPECT_EQ(at(v, rect, 9, 5), 1.0f);
+  EXPECT_EQ(at(v, rect, 9, 6), 0.0f);
+  EXPECT_EQ(at(v, rect, 8, 2), 1.0f);
+  EXPECT_EQ(at(v, rect, 9, 0), 0.0f);
+  EXPECT_EQ(at(v, rect, 5, 3), 0.0f);
+  geometry.width = 0.0;
+  EXPECT_TRUE(stroke_rasterizer(path, geometry, 0.01).edges().empty());
+}
+
 TEST(FillCoverage, PlainAndDense) {
   Path path;
   path.subpaths = {ring(square(1, 1, 3, 3))};
