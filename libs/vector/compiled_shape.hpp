@@ -100,6 +100,15 @@ float feather_outside(const Rasterizer& rasterizer, const Rect& area, float dens
 Rect feather_region(const std::optional<marblewick_doc::vector::ControlBounds>& bounds,
                     float radius, const Rect& area);
 
+// Straight RGBA pixels as samples of `format` (format.samples() per pixel):
+// pixels with alpha above 0 through from_rgba_into, the others all zero.
+void rgba_to_samples(const PixelFormat& format, std::span<const Rgba> pixels,
+                     std::span<float> samples);
+
+// Whether samples of `format` hold a visible pixel: an alpha above 0, or
+// without alpha any sample other than 0.
+bool has_visible_pixel(const PixelFormat& format, std::span<const float> samples);
+
 // Straight RGBA over `rect` turned into write-ready pieces of `format`: cut
 // at tile columns (multiples of 256), each over all the rows, keeping only
 // pieces with a visible pixel (an alpha above 0 or, without alpha, a sample
