@@ -129,6 +129,8 @@ void render_ramp(std::span<float> pixels, const Rect& rect, const Rect& frame,
       pixels.size() % (N * width) != 0) {
     MW_PANIC("render_ramp: pixel buffer does not match its rectangle");
   }
+  const effects::GradientGeometry geometry(style, reverse, frame, layout.angle, layout.scale,
+                                           layout.offset_x, layout.offset_y);
   marblewick_base::parallel_rows(rect.y0, rect.y1, 1, [&](std::int64_t y_lo, std::int64_t y_hi) {
     for (std::int64_t row = y_lo; row < y_hi; ++row) {
       const auto y = static_cast<std::int32_t>(row);
@@ -136,9 +138,7 @@ void render_ramp(std::span<float> pixels, const Rect& rect, const Rect& frame,
       float* px_out = pixels.data() + static_cast<std::size_t>(row - rect.y0) * width * N;
       for (std::size_t i = 0; i < width; ++i, px_out += N) {
         const auto x = static_cast<std::int32_t>(rect.x0 + static_cast<std::int64_t>(i));
-        const float t = effects::gradient_t(style, reverse, frame, layout.angle, layout.scale,
-                                            layout.offset_x, layout.offset_y,
-                                            static_cast<float>(static_cast<double>(x) + 0.5), py);
+        const float t = geometry.at(static_cast<float>(static_cast<double>(x) + 0.5), py);
         const typename Ramp<N>::Values v = ramp.evaluate(t);
         std::copy(v.begin(), v.end(), px_out);
         if (!dither) continue;

@@ -6,6 +6,8 @@
 #include "libs/doc/effects/gradient.hpp"
 #include "libs/geom/rect.hpp"
 
+#include <cstdint>
+
 namespace marblewick_compose::effects {
 
 // The gradient coordinate t in 0..1 of the point (px, py) (document pixels;
@@ -19,5 +21,27 @@ namespace marblewick_compose::effects {
 float gradient_t(const marblewick_doc::effects::GradientStyle& style, bool reverse,
                  const marblewick_geom::Rect& frame, float angle, float scale, float ox, float oy,
                  float px, float py);
+
+// gradient_t with everything that does not depend on the point computed
+// once, for pixel loops: at(px, py) equals gradient_t(..., px, py) bit for
+// bit.
+class GradientGeometry {
+ public:
+  GradientGeometry(const marblewick_doc::effects::GradientStyle& style, bool reverse,
+                   const marblewick_geom::Rect& frame, float angle, float scale, float ox,
+                   float oy);
+
+  float at(float px, float py) const;
+
+ private:
+  enum class Shape : std::uint8_t { Linear, Reflected, Radial, Angle, Diamond, Elliptical, Spiral };
+
+  Shape shape_;
+  bool reverse_;
+  float theta_, cos_, sin_;
+  float cx_, cy_;
+  float half_len_, chord_, corner_;
+  float aspect_, turns_;  // Elliptical, Spiral
+};
 
 }  // namespace marblewick_compose::effects
