@@ -39,7 +39,23 @@ std::int64_t total_order_key(double v) {
   return bits < 0 ? bits ^ std::numeric_limits<std::int64_t>::max() : bits;
 }
 
-bool total_less(double a, double b) { return total_order_key(a) < total_order_key(b); }
+inline bool total_less(double a, double b) { return total_order_key(a) < total_order_key(b); }
+
+// Stable sort: insertion sort for the short lists of one row (the common
+// case, no allocation), the library's merge sort beyond.
+template <class T, class Less>
+void stable_sort_small(std::vector<T>& v, Less less) {
+  if (v.size() > 32) {
+    std::stable_sort(v.begin(), v.end(), less);
+    return;
+  }
+  for (std::size_t i = 1; i < v.size(); ++i) {
+    T item = v[i];
+    std::size_t j = i;
+    for (; j > 0 && less(item, v[j - 1]); --j) v[j] = v[j - 1];
+    v[j] = item;
+  }
+}
 
 double x_at(const Edge& e, double y) { return e.x_top + (y - e.y_top) * e.dx_dy; }
 
@@ -57,7 +73,11 @@ struct RowState {
   std::vector<double> stops;
   std::vector<BandEdge> band_edges;
   std::vector<std::int32_t> windings;
+  // Kept all zero between rows: only the touched cells are cleared.
   std::vector<float> cells;
+  // The cells written in the current row, once each (marked).
+  std::vector<std::uint32_t> touched;
+  std::vector<std::uint8_t> marked;
   std::uint64_t work = 0;
 };
 
@@ -84,11 +104,11 @@ class Sweep {
       }
       s_.work = marblewick_base::saturating_add(s_.work, s_.band_edges.size());
       if (s_.band_edges.empty()) {
-        if (r_.inverted()) s_.cells[0] += static_cast<float>(h);
+        if (r_.inverted()) add(0, h);
         return;
       }
-      std::stable_sort(s_.band_edges.begin(), s_.band_edges.end(),
-                       [](const BandEdge& a, const BandEdge& b) { return total_less(a.x_mid, b.x_mid); });
+      stable_sort_small(s_.band_edges,
+                        [](const BandEdge& a, const BandEdge& b) { return total_less(a.x_mid, b.x_mid); });
       if (depth <= MAX_SPLIT_DEPTH && s_.work <= MAX_ROW_WORK && s_.band_edges.size() >= 2) {
         if (const auto ys = crossing(ya, yb, h, mid)) {
           band(ya, *ys, depth + 1);
@@ -144,7 +164,7 @@ class Sweep {
   void accumulate(double h) {
     std::fill(s_.windings.begin(), s_.windings.end(), 0);
     const bool inverted = r_.inverted();
-    if (inverted) s_.cells[0] += static_cast<float>(h);
+    if (inverted) add(0, h);
     bool covered = inverted;
     std::int64_t inside_count = 0;
     for (const BandEdge& be : s_.band_edges) {
@@ -167,7 +187,12 @@ class Sweep {
   }
 
   void add(std::int64_t cell, double value) {
-    s_.cells[static_cast<std::size_t>(cell)] += static_cast<float>(value);
+    const auto c = static_cast<std::size_t>(cell);
+    s_.cells[c] += static_cast<float>(value);
+    if (!s_.marked[c]) {
+      s_.marked[c] = 1;
+      s_.touched.push_back(static_cast<std::uint32_t>(c));
+    }
   }
 
   // Adds the area right of the edge piece, signed, to the cells: each pixel
@@ -233,7 +258,7 @@ void row_stops(const std::vector<Edge>& edges, RowState& s, double y) {
     if (e.y_top > y && e.y_top < y + 1.0) stops.push_back(e.y_top);
     if (e.y_bottom > y && e.y_bottom < y + 1.0) stops.push_back(e.y_bottom);
   }
-  std::stable_sort(stops.begin(), stops.end(), total_less);
+  stable_sort_small(stops, [](double a, double b) { return total_less(a, b); });
   stops.erase(std::unique(stops.begin(), stops.end()), stops.end());
   const std::size_t n = stops.size();
   if (n <= MAX_STOPS) return;
@@ -243,6 +268,34 @@ void row_stops(const std::vector<Edge>& edges, RowState& s, double y) {
   for (std::size_t i = 0; i < n; i += step) stops[kept++] = stops[i];
   stops.resize(kept);
   if (stops.back() != last) stops.push_back(last);
+}
+
+// A coverage value as written: below MIN_COVERAGE (or NaN) 0, above 1 1.
+float written(float sum) {
+  if (!(sum >= MIN_COVERAGE)) return 0.0f;
+  return sum > 1.0f ? 1.0f : sum;
+}
+
+// The running sum over the row's cells, in cell order. Between touched
+// cells the sum does not change, so those runs are filled with one value;
+// the touched cells are cleared for the next row.
+void write_row(RowState& s, std::span<float> row) {
+  std::sort(s.touched.begin(), s.touched.end());
+  float sum = 0.0f;
+  std::size_t pos = 0;
+  for (const std::uint32_t c : s.touched) {
+    if (c < row.size()) {
+      std::fill(row.begin() + static_cast<std::ptrdiff_t>(pos),
+                row.begin() + static_cast<std::ptrdiff_t>(c), written(sum));
+      sum += s.cells[c];
+      row[c] = written(sum);
+      pos = c + 1;
+    }
+    s.cells[c] = 0.0f;
+    s.marked[c] = 0;
+  }
+  std::fill(row.begin() + static_cast<std::ptrdiff_t>(pos), row.end(), written(sum));
+  s.touched.clear();
 }
 
 }  // namespace
@@ -295,6 +348,7 @@ void Rasterizer::render_into(const Rect& rect, std::span<float> out) const {
   RowState s;
   s.windings.assign(std::max<std::size_t>(1, components_.size()), 0);
   s.cells.assign(static_cast<std::size_t>(width) + 1, 0.0f);
+  s.marked.assign(static_cast<std::size_t>(width) + 1, 0);
   Sweep sweep(*this, rect, s);
 
   // Edges that start above the first row and still reach into it.
@@ -322,7 +376,6 @@ void Rasterizer::render_into(const Rect& rect, std::span<float> out) const {
       std::fill(row_out, row_out + width, inverted_ ? 1.0f : 0.0f);
       continue;
     }
-    std::fill(s.cells.begin(), s.cells.end(), 0.0f);
     row_stops(edges_, s, y);
     if (!std::is_sorted(s.active.begin(), s.active.end(), by_top)) {
       std::sort(s.active.begin(), s.active.end(), by_top);
@@ -340,14 +393,7 @@ void Rasterizer::render_into(const Rect& rect, std::span<float> out) const {
       std::erase_if(s.live, [&](std::uint32_t i) { return !(edges_[i].y_bottom > ya); });
       sweep.band(ya, yb, 0);
     }
-    float sum = 0.0f;
-    for (std::int64_t i = 0; i < width; ++i) {
-      sum += s.cells[static_cast<std::size_t>(i)];
-      float v = sum;
-      if (!(sum >= MIN_COVERAGE)) v = 0.0f;
-      else if (sum > 1.0f) v = 1.0f;
-      row_out[i] = v;
-    }
+    write_row(s, std::span<float>(row_out, static_cast<std::size_t>(width)));
   }
 }
 
