@@ -140,6 +140,25 @@ TEST(GradientRender, LinearPixelsAtPixelCentres) {
   EXPECT_TRUE(render_quantized(black_to_white(false), {5, 5, 5, 9}, {0, 0, 9, 9}, {}).pixels.empty());
 }
 
+TEST(GradientRender, LinearLayoutIsSnappedBeforeRendering) {
+  // Ends at 25.3 and 75.3 snap to 25 and 75: the render equals the centred
+  // gradient's, pixel for pixel.
+  Fill moved = black_to_white(false);
+  auto& g = std::get<Fill::Gradient>(moved.value);
+  g.scale = 0.5f;
+  g.offset = {0.003f, 0.0f};
+  Fill centred = moved;
+  std::get<Fill::Gradient>(centred.value).offset = {0.0f, 0.0f};
+  const Rect frame{0, 0, 100, 4};
+  const Buffer a = render_quantized(moved, frame, frame, {});
+  const Buffer b = render_quantized(centred, frame, frame, {});
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+    ASSERT_NEAR(a.pixels[i][0], b.pixels[i][0], 1e-6f) << i;
+  }
+  EXPECT_EQ(a.pixels[24][0], 0.0f);
+  EXPECT_EQ(a.pixels[75][0], 1.0f);
+}
+
 TEST(GradientRender, DitherStaysWithinHalfAStepAndQuantises) {
   const Rect frame{-40, -30, 260, 90};
   const Rect target{-40, -30, 260, 90};
