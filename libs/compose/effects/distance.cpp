@@ -24,6 +24,14 @@ bool is_whole(const Map& map) {
 // so that lines longer than 65,535 do not wrap.
 float square(std::size_t q) { return static_cast<float>(std::uint64_t{q} * std::uint64_t{q}); }
 
+// The column stride of the exact transform's column-major intermediates.
+// The row pass reads one value per column; with a stride of a multiple of
+// 1 KiB those reads fall on a few cache sets and evict each other, so such
+// columns get 16 values of padding.
+std::size_t column_stride(std::size_t height) {
+  return height >= 256 && height % 256 == 0 ? height + 16 : height;
+}
+
 // The transform of one line of `n` values already in `scratch.input`.
 void dt1_line(Dt1Scratch& scratch, std::size_t n) {
   dt1(std::span(scratch.input).first(n), std::span(scratch.output).first(n),
@@ -93,11 +101,12 @@ NearestField edt_nearest(std::span<const std::uint8_t> mask, std::size_t width,
   const std::size_t line = std::max(width, height);
   auto make_scratch = [line] { return Dt1Scratch::new_(line); };
 
-  // Pass 1, a column per unit, stored column-major (column x at x * height)
+  // Pass 1, a column per unit, stored column-major (column x at x * stride)
   // so that each unit writes one contiguous slice.
-  std::vector<float> col_sq(n);
-  std::vector<std::uint32_t> col_row(n);
-  par_units(Work{n}, Units<float>{col_sq, height}, Units<std::uint32_t>{col_row, height},
+  const std::size_t stride = column_stride(height);
+  std::vector<float> col_sq(width * stride);
+  std::vector<std::uint32_t> col_row(width * stride);
+  par_units(Work{n}, Units<float>{col_sq, stride}, Units<std::uint32_t>{col_row, stride},
             make_scratch,
             [&](Dt1Scratch& s, std::size_t x, std::span<float> sq, std::span<std::uint32_t> rows) {
               for (std::size_t y = 0; y < height; ++y) {
@@ -116,13 +125,13 @@ NearestField edt_nearest(std::span<const std::uint8_t> mask, std::size_t width,
   par_units(Work{n}, Units<float>{out.distances, width}, Units<std::uint32_t>{out.nearest, width},
             make_scratch,
             [&](Dt1Scratch& s, std::size_t y, std::span<float> dist, std::span<std::uint32_t> near) {
-              for (std::size_t x = 0; x < width; ++x) s.input[x] = col_sq[x * height + y];
+              for (std::size_t x = 0; x < width; ++x) s.input[x] = col_sq[x * stride + y];
               dt1_line(s, width);
               for (std::size_t x = 0; x < width; ++x) {
                 const std::size_t v = s.argmin[x];
                 dist[x] = std::sqrt(s.output[x]);
                 // Below 2^32: width * height is.
-                near[x] = w32 * col_row[v * height + y] + static_cast<std::uint32_t>(v);
+                near[x] = w32 * col_row[v * stride + y] + static_cast<std::uint32_t>(v);
               }
             });
   return out;
