@@ -11,10 +11,10 @@
 #include <optional>
 #include <span>
 
-#include "libs/base/function_ref.hpp"
 #include "libs/base/parallel.hpp"
 #include "libs/color/color.hpp"
 #include "libs/compose/buffer.hpp"
+#include "libs/compose/layer_steps.hpp"
 #include "libs/doc/blend_if.hpp"
 
 namespace marblewick_doc {
@@ -68,11 +68,6 @@ float blend_if_weight(const marblewick_doc::blend_if::BlendIf& ranges,
 void mix_blend_if(const marblewick_doc::blend_if::BlendIf& ranges,
                   marblewick_color::ColorMode mode, std::optional<std::span<const Pixel>> own,
                   std::span<const Pixel> backdrop, std::span<Pixel> dst);
-
-// Renders a layer's own pixels with its masks over a rectangle (the
-// compositor's single-layer building block); none for an adjustment layer.
-using ContentRenderer = marblewick_base::FunctionRef<std::optional<Buffer>(
-    const marblewick_doc::Layer& layer, const marblewick_geom::Rect& rect)>;
 
 // The blend-if step of one layer: renders the layer's own pixels over dst's
 // rectangle with `render_content` (not for an adjustment layer, nor for a
