@@ -262,6 +262,30 @@ TEST(Rasterizer, ManyEdgeEndsInOneRowAreThinned) {
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(values[8 + i], want[i], 1e-5f);
 }
 
+TEST(Rasterizer, CrowdedCrossingsStopSplittingAndStayInRange) {
+  // 700 thin triangles fanned through one point cross each other inside
+  // row 5 far more often than the splitting limits allow.
+  std::vector<Polygon> fan;
+  for (int i = 0; i < 700; ++i) {
+    const double a = 0.0045 * i;
+    const double dx = std::cos(a) * 4.0;
+    const double dy = std::sin(a) * 0.5;
+    fan.push_back({{5.5 - dx, 5.5 - dy}, {5.5 + dx, 5.5 + dy}, {5.5 + dx, 5.5 + dy + 0.001}});
+  }
+  Rasterizer r;
+  r.push_component(fan, PathOp::Combine, FillRule::EvenOdd);
+  r.sort_edges();
+  const Rect rect{0, 0, 11, 11};
+  const std::vector<float> values = r.render(rect);
+  for (float v : values) {
+    EXPECT_GE(v, 0.0f);
+    EXPECT_LE(v, 1.0f);
+  }
+  // Rows the fan does not reach are untouched.
+  EXPECT_EQ(values[0], 0.0f);
+  EXPECT_EQ(values[10 * 11 + 10], 0.0f);
+}
+
 TEST(Rasterizer, ShortOutputPanics) {
   Rasterizer r;
   std::vector<float> out(11);
