@@ -5,8 +5,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,18 +100,33 @@ TEST(EffectsParUnits, SmallWorkStaysOnTheCallingThreadWithOneScratch) {
   EXPECT_EQ(elsewhere.load(), 0);
 }
 
-TEST(EffectsParUnits, ScratchOncePerWorker) {
-  std::vector<float> out(1024 * 1024);
+TEST(EffectsParUnits, WorkersTakeWholeJobsInOrderWithOneScratchEach) {
+  // 1000 rows: jobs of ceil(1000 / (workers * 8)) rows. Each scratch is a
+  // worker's number; every worker sees its units in increasing order, in
+  // runs that start at a job boundary.
+  const std::size_t units = 1000;
+  std::vector<float> out(units * 100);
+  const std::size_t workers = worker_count(Work{out.size()});
+  const std::size_t batch = (units + workers * 8 - 1) / (workers * 8);
   std::mutex m;
-  std::set<int*> scratch_seen;
+  std::map<int, std::vector<std::size_t>> by_worker;
   std::atomic<int> scratches{0};
-  par_units(Work{out.size()}, Units<float>{out, 1024}, [&] { return ++scratches; },
-            [&](int& scratch, std::size_t, std::span<float>) {
+  par_units(Work{out.size()}, Units<float>{out, 100}, [&] { return scratches++; },
+            [&](int& worker, std::size_t unit, std::span<float>) {
               const std::lock_guard lock(m);
-              scratch_seen.insert(&scratch);
+              by_worker[worker].push_back(unit);
             });
-  EXPECT_LE(static_cast<std::size_t>(scratches.load()), worker_count(Work{out.size()}));
-  EXPECT_EQ(scratch_seen.size(), static_cast<std::size_t>(scratches.load()));
+  EXPECT_LE(static_cast<std::size_t>(scratches.load()), workers);
+  std::size_t seen = 0;
+  for (const auto& [worker, list] : by_worker) {
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      const bool continues = k > 0 && list[k] == list[k - 1] + 1;
+      ASSERT_TRUE(continues || list[k] % batch == 0) << worker << " " << list[k];
+      ASSERT_TRUE(k == 0 || list[k] > list[k - 1]);
+    }
+    seen += list.size();
+  }
+  EXPECT_EQ(seen, units);
 }
 
 marblewick_base::ContextSlot<std::string>& caller_label() {
