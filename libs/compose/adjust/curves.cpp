@@ -25,7 +25,8 @@ void drop_near_duplicates(std::vector<P>& points, Input input) {
   if (points.empty()) return;
   std::size_t kept = 0;
   for (std::size_t i = 1; i < points.size(); ++i) {
-    const double gap = static_cast<double>(input(points[i])) - static_cast<double>(input(points[kept]));
+    const double gap =
+        static_cast<double>(input(points[i])) - static_cast<double>(input(points[kept]));
     if (std::fabs(gap) < DUPLICATE_INPUT) continue;
     points[++kept] = points[i];
   }
@@ -79,7 +80,8 @@ ToneTable spline_table(const std::vector<CurvePoint>& points) {
       const double h = x[l + 1] - x[l];
       const double a = (x[l + 1] - t) / h;
       const double b = (t - x[l]) / h;
-      v = a * y[l] + b * y[l + 1] + ((a * a * a - a) * m[l] + (b * b * b - b) * m[l + 1]) * (h * h) / 6.0;
+      v = a * y[l] + b * y[l + 1] +
+          ((a * a * a - a) * m[l] + (b * b * b - b) * m[l + 1]) * (h * h) / 6.0;
     }
     table[i] = detail::clamp01(static_cast<float>(v));
   }

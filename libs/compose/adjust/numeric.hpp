@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+
+#include "libs/base/num_cast.hpp"
 
 namespace marblewick_compose::adjust::detail {
 
@@ -19,6 +22,12 @@ inline float round_half_away(float v) { return std::round(v); }
 
 // max(v, floor) where a NaN `v` gives `floor`: gamma-like parameters.
 inline float at_least(float v, float floor) { return v > floor ? v : floor; }
+
+// A 0..1 value (clamped; NaN as 0) on the 8-bit scale, rounded half away
+// from zero: where Threshold compares stored lightness with its level.
+inline std::int64_t eight_bit_level(float v) {
+  return marblewick_base::saturating_round<std::int64_t>(clamp01(v) * 255.0f);
+}
 
 using Rgb = std::array<float, 3>;
 

@@ -123,7 +123,8 @@ float lookup(std::span<const float> table, float v) {
 }
 
 ToneTables tone_luts_q(const Adjustment& adjustment, bool quantise, float q) {
-  if (const auto* lv = std::get_if<doc::Levels>(&adjustment)) return levels_tables_q(*lv, quantise, q);
+  if (const auto* lv = std::get_if<doc::Levels>(&adjustment))
+    return levels_tables_q(*lv, quantise, q);
   if (const auto* cv = std::get_if<doc::Curves>(&adjustment)) return curves_tables(*cv);
   return identity_tables();
 }
@@ -136,7 +137,8 @@ ToneTables tone_luts_depth(const Adjustment& adjustment, Depth depth) {
       ToneTable& t = tables[k];
       t.resize(TONE_TABLE_SIZE);
       for (std::size_t i = 0; i < TONE_TABLE_SIZE; ++i) {
-        t[i] = detail::clamp01(levels_float(lv->master, levels_float(lv->per_channel[k], table_input(i))));
+        t[i] = detail::clamp01(
+            levels_float(lv->master, levels_float(lv->per_channel[k], table_input(i))));
       }
     }
     tables[3] = identity_table();

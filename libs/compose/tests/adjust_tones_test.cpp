@@ -107,7 +107,8 @@ TEST(CurveLut, SignedZerosSortByKindOfCurve) {
 }
 
 TEST(CurveMapLut, LinesBetweenFinitePointsAndConstantForOne) {
-  const std::vector<CurvePoint> one{{0.3f, 0.7f}, {0.6f, kNaN}, {std::numeric_limits<float>::infinity(), 0.1f}};
+  const std::vector<CurvePoint> one{
+      {0.3f, 0.7f}, {0.6f, kNaN}, {std::numeric_limits<float>::infinity(), 0.1f}};
   for (float v : adjust::curve_map_lut(one)) ASSERT_EQ(v, 0.7f);
   expect_near_identity(adjust::curve_map_lut(std::vector<CurvePoint>{{kNaN, 0.5f}}), 0.0f);
   const std::vector<CurvePoint> ramp{{0.2f, 0.0f}, {0.6f, 1.0f}};
@@ -158,7 +159,8 @@ TEST(Levels, EightBitQuantisesInputAndOutput) {
 TEST(Levels, GammaExtremes) {
   // Gamma 0 or below acts as 0.01.
   for (float g : {0.0f, -4.0f}) {
-    EXPECT_EQ(adjust::levels_float(channel(0, 1, g), 0.5f), adjust::levels_float(channel(0, 1, 0.01f), 0.5f));
+    EXPECT_EQ(adjust::levels_float(channel(0, 1, g), 0.5f),
+              adjust::levels_float(channel(0, 1, 0.01f), 0.5f));
     EXPECT_EQ(adjust::levels_q(channel(0, 1, g), false, 0.5f, 0.0f),
               adjust::levels_q(channel(0, 1, 0.01f), false, 0.5f, 0.0f));
   }
@@ -240,7 +242,8 @@ TEST(FloatToneIdentity, OnlyRgbCurvesAtFloatDepth) {
   EXPECT_EQ(adjust::float_tone_identity(cv, SampleType::U16), (std::array{false, false, false}));
   cv.master = {{0.0f, 0.1f}, {1.0f, 1.0f}};
   EXPECT_EQ(adjust::float_tone_identity(cv, SampleType::F32), (std::array{false, false, false}));
-  EXPECT_EQ(adjust::float_tone_identity(doc::Levels{}, SampleType::F32), (std::array{false, false, false}));
+  EXPECT_EQ(adjust::float_tone_identity(doc::Levels{}, SampleType::F32),
+            (std::array{false, false, false}));
 }
 
 // ---------------------------------------------------------------------------
@@ -250,7 +253,8 @@ ToneTables uniform_tables(const ToneTable& t) { return {t, t, t, t}; }
 
 TEST(ApplyTone, RgbSkipsFlaggedChannelsAndHiddenPixels) {
   const ToneTables invert = uniform_tables({1.0f, 0.0f});
-  std::vector<Pixel> px{{0.25f, 0.5f, 0.75f, 1.0f}, {0.25f, kNaN, 0.75f, 0.0f}, {0.25f, 0.5f, 0.75f, -1.0f}};
+  std::vector<Pixel> px{
+      {0.25f, 0.5f, 0.75f, 1.0f}, {0.25f, kNaN, 0.75f, 0.0f}, {0.25f, 0.5f, 0.75f, -1.0f}};
   adjust::apply_tone(px, doc::ToneSpace::Rgb, invert, {false, true, false});
   EXPECT_EQ(px[0], (Pixel{0.75f, 0.5f, 0.25f, 1.0f}));
   EXPECT_EQ(px[1][0], 0.25f);
