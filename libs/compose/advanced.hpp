@@ -17,6 +17,10 @@ namespace marblewick_doc {
 struct Document;
 }
 
+namespace marblewick_compose {
+struct Ctx;
+}
+
 namespace marblewick_compose::advanced {
 
 // Whether the layer's advanced options change its result at all. `clipped`
@@ -86,5 +90,14 @@ void knockout(Buffer& buffer, const Buffer& target, std::span<const float> shape
 void composite_clipped(std::span<const marblewick_doc::Layer> clipped, Buffer& buffer,
                        LayerStep composite_atop, ContentRenderer render_content,
                        MaskValues mask_vals);
+
+// The operations above bound to a render context: its single-layer steps
+// (render_content, mask_vals, composite_atop) serve as their arguments.
+std::optional<std::vector<float>> hiding_mask(const marblewick_doc::Layer& layer,
+                                              const marblewick_geom::Rect& rect, const Ctx& ctx);
+std::vector<float> knockout_shape(const marblewick_doc::Layer& layer,
+                                  const marblewick_geom::Rect& rect, const Ctx& ctx);
+void composite_clipped(std::span<const marblewick_doc::Layer> clipped, Buffer& buffer,
+                       const Ctx& ctx);
 
 }  // namespace marblewick_compose::advanced

@@ -23,6 +23,8 @@ struct Layer;
 
 namespace marblewick_compose {
 
+struct Ctx;
+
 // Red, green and blue weights, each 1 (the channel blends) or 0 (it keeps the
 // backdrop).
 using ChannelWeights = std::array<float, 3>;
@@ -75,5 +77,9 @@ void mix_blend_if(const marblewick_doc::blend_if::BlendIf& ranges,
 // counter one higher), then mix_blend_if. `backdrop` shares dst's rectangle.
 void apply_blend_if(const marblewick_doc::Layer& layer, marblewick_color::ColorMode mode,
                     const Buffer& backdrop, Buffer& dst, ContentRenderer render_content);
+
+// The same in a render: the context's colour mode and its render_content.
+void apply_blend_if(const marblewick_doc::Layer& layer, const Buffer& backdrop, Buffer& dst,
+                    const Ctx& ctx);
 
 }  // namespace marblewick_compose
