@@ -1,6 +1,7 @@
 #include "libs/compose/buffer.hpp"
 
 #include <cmath>
+#include <emmintrin.h>
 #include <new>
 #include <span>
 #include <stdexcept>
@@ -38,6 +39,24 @@ std::uint8_t to_byte(float v) {
   return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
 }
 
+// Four pixels to 16 bytes with the steps of to_byte: max(v, 0) (SSE2's max
+// gives its second operand, 0, for NaN), min(·, 1), · 255 + 0.5, truncated.
+// The same IEEE operations in the same order, so every byte equals to_byte's.
+void four_to_bytes(const Pixel* src, std::uint8_t* out) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 scale = _mm_set1_ps(255.0f);
+  const __m128 half = _mm_set1_ps(0.5f);
+  __m128i q[4];
+  for (int i = 0; i < 4; ++i) {
+    const __m128 v = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(src[i].data()), zero), one);
+    q[i] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, scale), half));
+  }
+  const __m128i words = _mm_packs_epi32(q[0], q[1]);
+  const __m128i words2 = _mm_packs_epi32(q[2], q[3]);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words2));
+}
+
 }  // namespace
 
 Buffer Buffer::transparent(const marblewick_geom::Rect& rect) {
@@ -72,7 +91,9 @@ Rgba8Image Buffer::to_rgba8() const {
   std::uint8_t* bytes = image.bytes.data();
   const Pixel* src = pixels.data();
   marblewick_base::parallel_for(0, n, RGBA8_CHUNK, [&](std::int64_t lo, std::int64_t hi) {
-    for (std::int64_t i = lo; i < hi; ++i) {
+    std::int64_t i = lo;
+    for (; i + 4 <= hi; i += 4) four_to_bytes(src + i, bytes + i * 4);
+    for (; i < hi; ++i) {
       for (int c = 0; c < 4; ++c) bytes[i * 4 + c] = to_byte(src[i][c]);
     }
   });

@@ -1,5 +1,6 @@
 #include "libs/compose/buffer.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -176,6 +177,51 @@ TEST(Buffer, ScratchOverOneTileIsFreshAndNotKept) {
   Buffer reused = scratch_buffer(Rect{0, 0, 256, 256});
   EXPECT_EQ(reused.pixels.data(), tile_storage);
   EXPECT_EQ(reused.pixels[65535], (Pixel{3, 3, 3, 3}));
+}
+
+}  // namespace
+}  // namespace marblewick_compose
+
+namespace marblewick_compose {
+namespace {
+
+// The byte rule written out, for comparing every pixel of a long buffer.
+std::uint8_t byte_rule(float v) {
+  if (std::isnan(v)) return 0;
+  const float c = std::min(std::max(v, 0.0f), 1.0f);
+  return static_cast<std::uint8_t>(std::floor(c * 255.0f + 0.5f));
+}
+
+TEST(Buffer, ToRgba8EqualsTheByteRuleAtEveryHalfLevel) {
+  // Values around every half level k + 0.5 (in units of 1/255) and around the
+  // ends, a few bits either side, in a buffer long enough for the vector path.
+  std::vector<float> values = {std::numeric_limits<float>::quiet_NaN(),
+                               -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::infinity(), -0.0f, 2.0f};
+  for (int k = 0; k <= 255; ++k) {
+    for (const float centre : {static_cast<float>(k) / 255.0f, (k + 0.5f) / 255.0f}) {
+      float v = centre;
+      for (int step = 0; step < 3; ++step) v = std::nextafter(v, -1.0f);
+      for (int step = 0; step < 7; ++step) {
+        values.push_back(v);
+        v = std::nextafter(v, 2.0f);
+      }
+    }
+  }
+  while (values.size() % 4 != 3) values.push_back(0.25f);  // a scalar tail too
+  Buffer b{Rect{0, 0, static_cast<std::int32_t>(values.size() / 4 + 1), 1}, {}};
+  for (std::size_t i = 0; i + 4 <= values.size() + 1; i += 4) {
+    Pixel p{};
+    for (int c = 0; c < 4; ++c) p[c] = i + c < values.size() ? values[i + c] : 0.5f;
+    b.pixels.push_back(p);
+  }
+  const Rgba8Image image = b.to_rgba8();
+  ASSERT_EQ(image.bytes.size(), b.pixels.size() * 4);
+  for (std::size_t i = 0; i < b.pixels.size(); ++i) {
+    for (int c = 0; c < 4; ++c) {
+      ASSERT_EQ(image.bytes[i * 4 + c], byte_rule(b.pixels[i][c])) << b.pixels[i][c];
+    }
+  }
 }
 
 }  // namespace
