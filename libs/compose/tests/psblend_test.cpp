@@ -143,6 +143,13 @@ TEST(Psblend, GuardsAndFloatDocuments) {
   EXPECT_EQ(blend_rgb(BlendMode::ColorDodge, b, Rgb{0.3f, 0.3f, 0.3f}, u8)[1], 0.0f);
   EXPECT_EQ(blend_rgb(BlendMode::HardMix, Rgb{0.5f, 0.5f, 0.5f}, Rgb{0.5f, 0.5f, 0.5f}, u8)[0],
             1.0f);
+  // Hard Mix's threshold is the float 0.499999 (0.49999899), not 0.5: with
+  // s = 0.5 the Vivid Light value is b itself.
+  const float threshold = 0.499999f;
+  const float below = std::nextafter(threshold, 0.0f);
+  EXPECT_EQ(blend_rgb(BlendMode::HardMix, Rgb{threshold, below, 0.4999995f},
+                      Rgb{0.5f, 0.5f, 0.5f}, u8),
+            (Rgb{1.0f, 0.0f, 1.0f}));
   // Linear Dodge 0.8 + 0.5: bounded by white 1 unless the document is float.
   EXPECT_EQ(blend_rgb(BlendMode::LinearDodge, b, Rgb{0.5f, 0.5f, 0.5f}, u8)[2], 1.0f);
   EXPECT_EQ(blend_rgb(BlendMode::LinearDodge, b, Rgb{0.5f, 0.5f, 0.5f}, f32)[2], 0.8f + 0.5f);
