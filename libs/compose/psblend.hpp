@@ -56,9 +56,10 @@ void set_text_gamma_setting(float gamma);
 // their coverage, follows the fill opacity.
 bool fill_is_special(BlendMode mode);
 
-// The mode's formula B(b, s) on two RGB colours, no alpha. Color Burn and
-// Color Dodge carry 0.9999/0.0001 guards on the backdrop; these two, Vivid
-// Light and Hard Mix stay within 0..1 whatever HDR says.
+// The mode's formula B(b, s) on two RGB colours, no alpha. Color Burn, Color
+// Dodge, Vivid Light and Hard Mix are this module's own forms, the same
+// whatever HDR says: Color Burn and Color Dodge carry 0.9999/0.0001 guards on
+// the backdrop; Vivid Light has none (a backdrop above 1 can take it above 1).
 Rgb blend_rgb(BlendMode mode, const Rgb& backdrop, const Rgb& source, Flags flags);
 Rgb blend_rgb(BlendMode mode, const Rgb& backdrop, const Rgb& source);
 
