@@ -10,20 +10,13 @@ namespace marblewick_compose::effects {
 
 namespace fx = marblewick_doc::effects;
 
-namespace {
-
-// clamp(v, 0, 1) with NaN taken as 0, so it always indexes the table.
-float unit(float v) { return v > 0.0f ? std::min(v, 1.0f) : 0.0f; }
-
-// The table read at v in 0..1 with linear interpolation.
-float read(const std::vector<float>& table, float v) {
-  const float e = unit(v) * static_cast<float>(table.size() - 1);
+float contour_lookup(const std::vector<float>& table, float v) {
+  // clamp(v, 0, 1) with NaN taken as 0, so it always indexes the table.
+  const float e = (v > 0.0f ? std::min(v, 1.0f) : 0.0f) * static_cast<float>(table.size() - 1);
   const auto j = static_cast<std::size_t>(e);
   const std::size_t k = std::min(j + 1, table.size() - 1);
   return table[j] + (e - static_cast<float>(j)) * (table[k] - table[j]);
 }
-
-}  // namespace
 
 ContourTable contour_table(const fx::Contour& contour) {
   const auto* custom = std::get_if<fx::CustomContour>(&contour);
@@ -39,7 +32,7 @@ ContourTable ranged_lut(const fx::Contour& contour, float range) {
   std::vector<float> table(RANGED_LUT_SIZE);
   for (std::size_t i = 0; i < table.size(); ++i) {
     const float x = std::min((static_cast<float>(i) / 4095.0f) / r, 1.0f);
-    table[i] = base ? read(*base, x) : x;
+    table[i] = base ? contour_lookup(*base, x) : x;
   }
   return table;
 }
@@ -56,7 +49,7 @@ ContourTable satin_lut(const fx::Contour& contour) {
 
 Map apply_lut(Map map, ContourTable table) {
   if (!table || table->empty()) return map;
-  for (float& v : map.data) v = read(*table, v);
+  for (float& v : map.data) v = contour_lookup(*table, v);
   return map;
 }
 

@@ -30,6 +30,11 @@ ContourTable ranged_lut(const marblewick_doc::effects::Contour& contour, float r
 // value, so entry 0 is 0; none for a linear contour.
 ContourTable satin_lut(const marblewick_doc::effects::Contour& contour);
 
+// The table (at least one entry) read at clamp(v, 0, 1), NaN as 0: e = that
+// × (n − 1), T[⌊e⌋] + (e − ⌊e⌋) × (T[⌊e⌋ + 1] − T[⌊e⌋]), the last entry
+// repeating.
+float contour_lookup(const std::vector<float>& table, float v);
+
 // Every value v of the map replaced by the table read at clamp(v, 0, 1) with
 // linear interpolation (the last entry repeats); with no table the map is
 // returned untouched. The table must not be empty.
