@@ -50,7 +50,9 @@ TEST(ContentBounds, PixelsMoveToDocumentCoordinates) {
   const Case cases[] = {
       {"one pixel in column 1", with_pixels(kRgba8, {{266, 20}}, {1, 1, 1, 1}), {266, 20, 267, 21}},
       {"transparent but coloured", with_pixels(kRgba8, {{3, 4}}, {0.5f, 0, 0, 0}), {3, 4, 4, 5}},
-      {"negative tiles", with_pixels(kGray16, {{-256, -1}, {-200, -300}}, {1}), {-256, -300, -199, 0}},
+      {"negative tiles",
+       with_pixels(kGray16, {{-256, -1}, {-200, -300}}, {1}),
+       {-256, -300, -199, 0}},
       {"two tiles", with_pixels(kGray16, {{0, 0}, {511, 767}}, {0.5f}), {0, 0, 512, 768}},
   };
   for (const Case& c : cases) {

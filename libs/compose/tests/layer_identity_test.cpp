@@ -116,7 +116,8 @@ TEST(SurfaceFingerprint, VisitsEveryStoredTileOnceInMapOrder) {
 marblewick_doc::vector::VectorMask square_mask() {
   marblewick_doc::vector::VectorMask vm;
   marblewick_doc::vector::Subpath sp;
-  for (const auto& [x, y] : std::array<std::pair<double, double>, 4>{{{1, 1}, {9, 1}, {9, 9}, {1, 9}}}) {
+  for (const auto& [x, y] :
+       std::array<std::pair<double, double>, 4>{{{1, 1}, {9, 1}, {9, 9}, {1, 9}}}) {
     sp.knots.push_back({{x, y}, {x, y}, {x, y}, false});
   }
   sp.closed = true;
@@ -157,43 +158,56 @@ TEST(LayerIdentity, WhichChangesAlterTheKey) {
          raster.surface = copy;
        },
        false},
-      {"neutral blend-if entry",
-       [](Layer& l) { l.blend_if.ranges.push_back({}); },
-       false},
+      {"neutral blend-if entry", [](Layer& l) { l.blend_if.ranges.push_back({}); }, false},
       // Everything else is.
       {"id", [](Layer& l) { l.id.value += 1; }, true},
       {"fill opacity", [](Layer& l) { l.fill_opacity = 0.5f; }, true},
       {"pixel written",
        [](Layer& l) {
-         std::get<marblewick_doc::Raster>(l.content).surface.write_pixel(5, 5, std::vector<float>{1, 1, 1, 1});
+         std::get<marblewick_doc::Raster>(l.content).surface.write_pixel(
+             5, 5, std::vector<float>{1, 1, 1, 1});
        },
        true},
       {"tile added",
        [](Layer& l) {
-         std::get<marblewick_doc::Raster>(l.content).surface.write_pixel(900, 5, std::vector<float>{0, 0, 0, 0});
+         std::get<marblewick_doc::Raster>(l.content).surface.write_pixel(
+             900, 5, std::vector<float>{0, 0, 0, 0});
        },
        true},
-      {"mask pixel", [](Layer& l) { l.mask->surface.write_pixel(3, 3, std::vector<float>{1}); }, true},
+      {"mask pixel", [](Layer& l) { l.mask->surface.write_pixel(3, 3, std::vector<float>{1}); },
+       true},
       {"mask enabled", [](Layer& l) { l.mask->enabled = false; }, true},
       {"mask density", [](Layer& l) { l.mask->density = 0.5f; }, true},
       {"mask feather", [](Layer& l) { l.mask->feather = 2.0f; }, true},
       {"mask linked", [](Layer& l) { l.mask->linked = false; }, false},
       {"mask removed", [](Layer& l) { l.mask.reset(); }, true},
       {"vector density", [](Layer& l) { l.vector_mask->density = 0.5f; }, true},
-      {"vector knot", [](Layer& l) { l.vector_mask->path.subpaths[0].knots[0].anchor.x = 1.5; }, true},
+      {"vector knot", [](Layer& l) { l.vector_mask->path.subpaths[0].knots[0].anchor.x = 1.5; },
+       true},
       {"vector feather NaN", [](Layer& l) { l.vector_mask->feather = kNaN; }, true},
       {"vector removed", [](Layer& l) { l.vector_mask.reset(); }, true},
       {"effects off", [](Layer& l) { l.effects.enabled = false; }, true},
-      {"effects reference", [](Layer& l) { l.effects.reference = std::pair{0.0, 0.0}; }, true},
-      {"knockout", [](Layer& l) { l.advanced.knockout = marblewick_doc::advanced::Knockout::Deep; }, true},
+      {"effects reference",
+       [](Layer& l) {
+         l.effects.reference = std::pair{0.0, 0.0};
+       },
+       true},
+      {"knockout", [](Layer& l) { l.advanced.knockout = marblewick_doc::advanced::Knockout::Deep; },
+       true},
       {"blend interior", [](Layer& l) { l.advanced.blend_interior = true; }, true},
       {"blend clipped", [](Layer& l) { l.advanced.blend_clipped = false; }, true},
       {"transparency shapes", [](Layer& l) { l.advanced.transparency_shapes = false; }, true},
       {"mask hides effects", [](Layer& l) { l.advanced.layer_mask_hides_effects = true; }, true},
       {"vector hides effects", [](Layer& l) { l.advanced.vector_mask_hides_effects = true; }, true},
-      {"blend-if black", [](Layer& l) { l.blend_if.set(0, {{{{10, 10}, {255, 255}}, {}}}); }, true},
+      {"blend-if black",
+       [](Layer& l) {
+         l.blend_if.set(0, {{{{10, 10}, {255, 255}}, {}}});
+       },
+       true},
       {"blend-if split white",
-       [](Layer& l) { l.blend_if.set(2, {{{}, {{0, 0}, {200, 255}}}}); },
+       [](Layer& l) {
+         l.blend_if.set(2, {{{}, {{0, 0}, {200, 255}}}});
+       },
        true},
   };
   const Layer base = full_layer();
@@ -275,7 +289,8 @@ TEST(LayerIdentity, RenderedCachesEnterByFingerprintOrZero) {
   marblewick_doc::vector::ShapeLayer shape;
   Layer bare = Layer::new_("shape", shape);
   Layer cached = bare;
-  std::get<marblewick_doc::vector::ShapeLayer>(cached.content).cache = with_pixel(kRgba8, 1, 1, 1.0f);
+  std::get<marblewick_doc::vector::ShapeLayer>(cached.content).cache =
+      with_pixel(kRgba8, 1, 1, 1.0f);
   EXPECT_NE(key_of(cached), key_of(bare));
 
   std::vector<std::uint64_t> visited;

@@ -131,7 +131,8 @@ TEST(CombinedMask, AVectorMaskWithoutKnotsIsUniform) {
 marblewick_doc::vector::VectorMask square(double x0, double y0, double x1, double y1) {
   marblewick_doc::vector::VectorMask vm;
   marblewick_doc::vector::Subpath sp;
-  for (const auto& [x, y] : std::array<std::pair<double, double>, 4>{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}}) {
+  for (const auto& [x, y] :
+       std::array<std::pair<double, double>, 4>{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}}) {
     sp.knots.push_back({{x, y}, {x, y}, {x, y}, false});
   }
   sp.closed = true;
@@ -170,11 +171,11 @@ TEST(CombinedMask, AFeatheredPixelMaskIsBlurredAroundItsContent) {
   const auto mask = combined_mask(layer, {0, 0, 400, 400});
   ASSERT_TRUE(mask);
   EXPECT_EQ(mask->format(), (PixelFormat{ColorMode::Grayscale, SampleType::U16, false}));
-  EXPECT_EQ(value_at(*mask, 150, 150), 1.0f);        // deep inside
-  EXPECT_EQ(value_at(*mask, 20, 20), 0.0f);          // far outside
+  EXPECT_EQ(value_at(*mask, 150, 150), 1.0f);           // deep inside
+  EXPECT_EQ(value_at(*mask, 20, 20), 0.0f);             // far outside
   EXPECT_NEAR(value_at(*mask, 100, 150), 0.6f, 0.15f);  // at the edge: about half
   EXPECT_NEAR(value_at(*mask, 99, 150), 0.4f, 0.15f);
-  EXPECT_GT(value_at(*mask, 97, 150), 0.0f);           // the blur reaches out
+  EXPECT_GT(value_at(*mask, 97, 150), 0.0f);  // the blur reaches out
   // Only the grown content bounds are computed: cells beyond stay untiled.
   EXPECT_EQ(mask->tile({1, 1}), nullptr);
 }

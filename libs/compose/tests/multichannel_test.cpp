@@ -65,7 +65,8 @@ TEST(MultichannelInks, InksOverWhitePaper) {
       {"red, solid, over grey",
        {channel(0.5f, std::nullopt, 0.5f), channel(1.0f, kRed, 1.0f)},
        {1, 0, 0, 1}},
-      {"the later solid ink shows", {channel(1.0f, kRed, 1.0f), channel(1.0f, kBlue, 1.0f)},
+      {"the later solid ink shows",
+       {channel(1.0f, kRed, 1.0f), channel(1.0f, kBlue, 1.0f)},
        {0, 0, 1, 1}},
       {"solidity above 1 counts as 1", {channel(1.0f, kBlue, 7.0f)}, {0, 0, 1, 1}},
       {"half coverage of a transparent red", {channel(0.5f, kRed, 0.0f)}, {1, 0.5f, 0.5f, 1}},
@@ -90,7 +91,8 @@ TEST(MultichannelInks, ChannelsWithoutContentInTheRectangle) {
   EXPECT_EQ(black.pixels.front(), (Pixel{0, 0, 0, 1}));
   // A coloured channel whose default lays ink is printed without content.
   const std::array<float, 1> full{1.0f};
-  const Buffer blue = inks(doc_with({ink(Surface::with_default(kGrayF32, full), kBlue, 1.0f)}), far);
+  const Buffer blue =
+      inks(doc_with({ink(Surface::with_default(kGrayF32, full), kBlue, 1.0f)}), far);
   EXPECT_EQ(blue.pixels.front(), (Pixel{0, 0, 1, 1}));
 }
 
