@@ -1,5 +1,7 @@
 #include "libs/compose/effects/reach.hpp"
 
+#include "libs/compose/layer_bounds.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -91,18 +93,6 @@ std::int32_t margin(const Layer& layer) {
 
 bool has_effects(const Layer& layer) { return layer.effects.draws(); }
 
-bool is_plain_fill(const marblewick_doc::vector::ShapeLayer& shape) {
-  using marblewick_doc::vector::StrokeAlign;
-  const bool outward_stroke = shape.stroke && shape.stroke->width > 0.0f &&
-                              shape.stroke->align != StrokeAlign::Inside;
-  const bool has_knot = std::ranges::any_of(
-      shape.path.subpaths, [](const auto& subpath) { return !subpath.knots.empty(); });
-  const bool thinned = std::isfinite(shape.density) && shape.density < 1.0f;
-  const bool feathered = std::isfinite(shape.feather) && shape.feather > 0.0f;
-  return !outward_stroke && shape.fill.has_value() && has_knot && !shape.path.inverted &&
-         !thinned && !feathered;
-}
-
 std::uint64_t map_count(const Layer& layer) {
   std::uint64_t count = 1;
   bool any_stroke = false;
@@ -128,8 +118,12 @@ std::uint64_t map_count(const Layer& layer) {
   if (!any_stroke) return count;
   const std::uint64_t classes = std::uint64_t{narrow} + std::uint64_t{wide};
   count += 1 + classes;  // the inside field and the outside fields
-  const auto* shape = std::get_if<marblewick_doc::vector::ShapeLayer>(&layer.content);
-  if (shape != nullptr && !is_plain_fill(*shape)) count += classes;  // fields of local coverage
+  // A shape not drawn from its outline gets the outside fields of its
+  // normalised coverage too.
+  if (std::holds_alternative<marblewick_doc::vector::ShapeLayer>(layer.content) &&
+      effect_outline(layer) == nullptr) {
+    count += classes;
+  }
   return count;
 }
 

@@ -15,7 +15,6 @@
 #include "libs/doc/effects/effect.hpp"
 #include "libs/doc/effects/style.hpp"
 #include "libs/doc/layer.hpp"
-#include "libs/doc/shape.hpp"
 
 namespace marblewick_compose::effects {
 
@@ -41,8 +40,9 @@ bool has_effects(const Layer& layer);
 // Full-frame maps the effect preparation holds for the layer: 1 for the
 // coverage, 1 per shadow, glow and satin, 2 per bevel, and for strokes the
 // inside field plus one outside field per stroke size class (under 20 px,
-// 20 px or more), those outside fields counted twice on a shape layer that is
-// not plainly filled. The master switch is not consulted.
+// 20 px or more), those outside fields counted twice on a shape layer whose
+// effects are not built from its outline (`effect_outline`). The master
+// switch is not consulted.
 std::uint64_t map_count(const Layer& layer);
 
 // Whether the maps of these effects may be computed over a window (the
@@ -56,11 +56,5 @@ bool maps_are_local(std::span<const Effect> items);
 // resizing the layer repaints all of it (gradients laid over the frame,
 // patterns anchored to the layer).
 bool spans_frame(const Effects& effects);
-
-// A shape whose effects may be built from its outline: filled, with a knot,
-// not inverted, at full density, unfeathered and without an outward vector
-// stroke. Other shapes get their stroke fields also from their normalised
-// coverage.
-bool is_plain_fill(const marblewick_doc::vector::ShapeLayer& shape);
 
 }  // namespace marblewick_compose::effects

@@ -190,7 +190,6 @@ TEST(FxMapCount, ShapesNotPlainlyFilledCountLocalFields) {
     Layer layer = shape_with(items);
     change(shape_of(layer));
     EXPECT_EQ(map_count(layer), 4u) << what;
-    EXPECT_FALSE(is_plain_fill(shape_of(layer))) << what;
   }
   const std::vector<std::pair<const char*, Change>> plain = {
       {"as made", [](ShapeLayer&) {}},
