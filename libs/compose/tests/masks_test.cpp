@@ -5,10 +5,12 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <latch>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "libs/doc/layer.hpp"
@@ -248,6 +250,38 @@ TEST(CombinedMask, The65thMaskEvictsTheLeastRecentlyUsed) {
   EXPECT_FALSE(held(key(layer, rects[1])));
   EXPECT_TRUE(held(key(layer, rects[2])));
   EXPECT_TRUE(held(key(layer, rects[64])));
+}
+
+TEST(CombinedMask, ConcurrentRequestsShareOneBuild) {
+  purge_cache();
+  const Layer layer = masked_layer(revealing({100, 100, 400, 400}, 6.0f));
+  const Rect r{0, 0, 512, 512};
+  constexpr int kThreads = 8;
+  std::vector<std::optional<Surface>> results(kThreads);
+  std::latch start(kThreads);
+  {
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&, i] {
+        start.arrive_and_wait();
+        results[i] = combined_mask(layer, r);
+      });
+    }
+  }
+  // One build: every requester holds the same tiles (a second build would
+  // have made tiles of its own).
+  ASSERT_TRUE(results[0]);
+  ASSERT_FALSE(results[0]->tiles().empty());
+  for (int i = 1; i < kThreads; ++i) {
+    ASSERT_TRUE(results[i]) << i;
+    ASSERT_EQ(results[i]->tiles().size(), results[0]->tiles().size()) << i;
+    auto it = results[0]->tiles().begin();
+    for (const auto& [pos, tile] : results[i]->tiles()) {
+      EXPECT_TRUE(tile.same_tile(it->second)) << i;
+      ++it;
+    }
+  }
+  EXPECT_EQ(held_count(), 1u);
 }
 
 // Registers a build cell for `k` as combined_mask does.
