@@ -16,8 +16,8 @@ namespace {
 
 constexpr float DEG_TO_RAD = 0.017453292f;
 
-// max(lo, min(v, hi)) with NaN giving NaN.
-float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
+// clamp(v, 0, 1), max then min: NaN settings give 0 rather than NaN strengths.
+float clamp01(float v) { return std::fmin(std::fmax(v, 0.0f), 1.0f); }
 
 // The coverage itself, or 1 − coverage for the inner kinds.
 Map source_of(const Map& coverage, bool inner) {
@@ -70,8 +70,8 @@ Map dilate(const Map& map, float amount) {
     if (d[i] < 0.0f) {
       c = std::min(c + amount, 1.0f);
     } else {
-      const float candidate = clamp01(amount + 0.5f - d[i]);
-      if (candidate > c) c = candidate;  // a NaN candidate leaves c
+      const float rim = amount + 0.5f - d[i];
+      if (!std::isnan(rim)) c = std::max(c, clamp01(rim));  // a NaN candidate leaves c
     }
   }
   return out;

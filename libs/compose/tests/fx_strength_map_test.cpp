@@ -172,6 +172,15 @@ TEST(FxGlowMap, PreciseOuterGlowFades) {
   const Map spread = glow_map(kSquare, glow(fx::GlowTechnique::Precise, 10.0f, 0.4f), false, 0, 0);
   EXPECT_EQ(at(spread, 12, 30), 1.0f);  // D = 4 = t
   EXPECT_NEAR(at(spread, 11, 30), 0.5f * (1.0f - 1.0f / 7.0f), 1e-6f);
+
+  // NaN settings give no NaN strengths.
+  for (auto [size, spread_share] : {std::pair{std::nanf(""), 0.0f}, {10.0f, std::nanf("")}}) {
+    for (bool inner : {false, true}) {
+      const Map nan_glow = glow_map(kSquare, glow(fx::GlowTechnique::Precise, size, spread_share),
+                                    inner, 0, 0);
+      for (float v : nan_glow.data) ASSERT_FALSE(std::isnan(v)) << size << " " << spread_share;
+    }
+  }
 }
 
 TEST(FxGlowMap, InnerGlowSourceAndRange) {
