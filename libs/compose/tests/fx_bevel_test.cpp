@@ -316,3 +316,40 @@ TEST(FxBevelMaps, DiscIsLitSymmetrically) {
 
 }  // namespace
 }  // namespace marblewick_compose::effects
+
+namespace marblewick_compose::effects {
+namespace {
+
+// Smooth bevels plan local maps: over a window around a visible area (grown
+// by twice the margin) they equal the whole maps there.
+TEST(FxBevelMaps, LocalWindowsMatchWholeMaps) {
+  const Map whole = disc(96, 96, 47.3, 46.8, 30.0);
+  for (BevelStyle style : {BevelStyle::InnerBevel, BevelStyle::OuterBevel, BevelStyle::PillowEmboss}) {
+    fx::Bevel b = bevel(style, BevelTechnique::Smooth, 7.0f);
+    b.soften = 2.5f;
+    b.angle = 70.0f;
+    const std::size_t m = 7 + 3 + 2;  // ceil(size + soften) + 2
+    const std::size_t vx0 = 60, vy0 = 10, vx1 = 80, vy1 = 30;
+    const std::size_t wx0 = vx0 - 2 * m, wy0 = 0, wx1 = 96, wy1 = vy1 + 2 * m;
+    Map window = Map::new_(wx1 - wx0, wy1 - wy0);
+    for (std::size_t y = wy0; y < wy1; ++y) {
+      for (std::size_t x = wx0; x < wx1; ++x) {
+        window.data[(y - wy0) * window.width + (x - wx0)] = at(whole, x, y);
+      }
+    }
+    Fixture f;
+    const auto mode = bevel_mode(style);
+    const auto [hi, sh] = bevel_maps(whole, f.height(whole, b), b, mode, kLight);
+    f.paint.frame = {static_cast<std::int32_t>(wx0), 0, 96, static_cast<std::int32_t>(wy1)};
+    const auto [whi, wsh] = bevel_maps(window, f.height(window, b), b, mode, kLight);
+    for (std::size_t y = vy0; y < vy1; ++y) {
+      for (std::size_t x = vx0; x < vx1; ++x) {
+        ASSERT_NEAR(at(whi, x - wx0, y - wy0), at(hi, x, y), 1e-5f) << x << ", " << y;
+        ASSERT_NEAR(at(wsh, x - wx0, y - wy0), at(sh, x, y), 1e-5f) << x << ", " << y;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace marblewick_compose::effects
