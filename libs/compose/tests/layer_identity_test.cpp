@@ -135,6 +135,26 @@ Layer full_layer() {
   return layer;
 }
 
+TEST(LayerIdentity, TheStreamOfAPlainRasterLayerByteForByte) {
+  Layer layer = Layer::raster("plain", kRgba8);
+  layer.fill_opacity = 0.5f;
+  layer.blend_if.set(0, {{{{10, 20}, {200, 255}}, {}}});
+
+  SipHasher13 expected;
+  key_hash::put_u64(expected, layer.id.value);
+  key_hash::put_u32(expected, std::bit_cast<std::uint32_t>(0.5f));
+  key_hash::put_u64(expected, surface_fp(std::get<marblewick_doc::Raster>(layer.content).surface));
+  key_hash::put_text(expected, "{enabled:true,items:[],reference:null}");
+  key_hash::put_u64(expected, 0);  // knockout None
+  for (const std::uint8_t flag : {0, 1, 1, 0, 0}) key_hash::put_u8(expected, flag);
+  key_hash::put_u64(expected, 1);  // one blend-if entry, its 8-bit levels widened
+  for (const std::uint16_t level : {10, 20, 200, 255, 0, 0, 255, 255}) {
+    key_hash::put_u16(expected, level);
+  }
+  key_hash::put_u8(expected, 0xFE);
+  EXPECT_EQ(key_of(layer), expected.finish());
+}
+
 TEST(LayerIdentity, WhichChangesAlterTheKey) {
   using Edit = std::function<void(Layer&)>;
   struct Case {
