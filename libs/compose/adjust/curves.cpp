@@ -90,11 +90,19 @@ ToneTable spline_table(const std::vector<CurvePoint>& points) {
 
 float point_input(const CurvePoint& p) { return p.input; }
 
+bool is_finite(const CurvePoint& p) { return std::isfinite(p.input) && std::isfinite(p.output); }
+
 }  // namespace
 
 ToneTable curve_lut(std::span<const CurvePoint> points) {
-  if (points.empty()) return identity_table();
-  std::vector<CurvePoint> sorted(points.begin(), points.end());
+  // Non-finite points (which documents never hold) are dropped: a NaN input
+  // has no place in the ordering.
+  std::vector<CurvePoint> sorted;
+  sorted.reserve(points.size());
+  for (const CurvePoint& p : points) {
+    if (is_finite(p)) sorted.push_back(p);
+  }
+  if (sorted.empty()) return identity_table();
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const CurvePoint& a, const CurvePoint& b) { return a.input < b.input; });
   drop_near_duplicates(sorted, point_input);
@@ -106,7 +114,7 @@ ToneTable curve_map_lut(std::span<const CurvePoint> points) {
   std::vector<CurvePoint> kept;
   kept.reserve(points.size());
   for (const CurvePoint& p : points) {
-    if (std::isfinite(p.input) && std::isfinite(p.output)) kept.push_back(p);
+    if (is_finite(p)) kept.push_back(p);
   }
   if (kept.empty()) return identity_table();
   // The IEEE total order puts -0 before +0.
@@ -147,7 +155,7 @@ ToneTable contour_curve_lut(std::span<const CurvePoint> points, const std::vecto
   for (std::size_t i = 0; i < points.size(); ++i) {
     const bool corner = i < corners.size() && corners[i];
     any_corner = any_corner || corner;
-    marked.push_back({points[i], corner});
+    if (is_finite(points[i])) marked.push_back({points[i], corner});
   }
   if (!any_corner) return curve_lut(points);
 

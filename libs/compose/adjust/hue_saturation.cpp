@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "libs/base/num_cast.hpp"
 #include "libs/compose/adjust/numeric.hpp"
 
 namespace marblewick_compose::adjust {
@@ -97,7 +98,8 @@ std::array<float, 3> hue_rgb(float h, float m1, float m2) {
 
 float hdr_saturation_factor(float s) {
   if (s <= 0.0f) return 1.0f - std::floor(-256.0f * s + 0.0001f) / 256.0f;
-  const int e = static_cast<int>(std::floor(254.0f * s + 0.0001f));  // s is at most 1 here
+  // s is at most 1 here (a NaN counts as 0 steps).
+  const int e = marblewick_base::saturating_cast<int>(std::floor(254.0f * s + 0.0001f));
   const int divisor = 255 - e > 1 ? 255 - e : 1;
   const int f = 65280 / divisor;
   return static_cast<float>(f < 32767 ? f : 32767) / 256.0f;

@@ -49,7 +49,8 @@ ToneTable identity_table();
 // linearly between the two nearest entries. An empty table panics.
 float lookup(std::span<const float> table, float v);
 
-// The smooth curve through `points`: stably sorted by input, near-duplicate
+// The smooth curve through `points`: non-finite points dropped (documents
+// never hold them), the rest stably sorted by input, near-duplicate
 // inputs (closer than 1e-6) reduced to the first, a natural cubic spline in
 // 64-bit floats, the end outputs held beyond the end inputs, clamped to
 // 0..1. Fewer than two distinct points give the identity.
@@ -62,6 +63,7 @@ ToneTable curve_map_lut(std::span<const CurvePoint> points);
 
 // A contour whose corner points (corners[i] for points[i]; missing flags are
 // false) break the smooth curve into separately splined segments.
+// Non-finite points are dropped as in `curve_lut`.
 ToneTable contour_curve_lut(std::span<const CurvePoint> points, const std::vector<bool>& corners);
 
 // The levels of one channel at `x`. Quantised (flag set, q finite and at

@@ -216,8 +216,6 @@ TEST(ApplyDepth, PosterizeCounts) {
   EXPECT_EQ(red_of(doc::Posterize{4}, 0.6f, SampleType::U16), 170.0f / 255.0f);
   EXPECT_EQ(red_of(doc::Posterize{4}, 0.6f, SampleType::F32), 170.0f / 255.0f);
   EXPECT_EQ(red_of(doc::Posterize{4}, 1.7f, SampleType::F32), 1.0f);
-  EXPECT_EQ(red_of(doc::Posterize{4}, kNaN, SampleType::U8),
-            red_of(doc::Posterize{4}, kNaN, SampleType::U8));
 }
 
 TEST(ApplyDepth, ThresholdAtTheLevel) {

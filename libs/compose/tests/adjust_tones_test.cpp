@@ -65,6 +65,10 @@ TEST(CurveLut, FewerThanTwoDistinctPointsGiveTheIdentity) {
   expect_near_identity(adjust::curve_lut(close), 0.0f);
   const std::vector<CurvePoint> diagonal{{0.0f, 0.0f}, {1.0f, 1.0f}};
   expect_near_identity(adjust::curve_lut(diagonal), 1e-7f);
+  // A non-finite point has no place in the ordering and is dropped.
+  const std::vector<CurvePoint> with_nan{{0.0f, 0.0f}, {kNaN, 0.5f}, {1.0f, 1.0f}};
+  EXPECT_EQ(adjust::curve_lut(with_nan), adjust::curve_lut(diagonal));
+  EXPECT_EQ(adjust::contour_curve_lut(with_nan, {false, true, false}), adjust::curve_lut(diagonal));
 }
 
 TEST(CurveLut, HoldsEndOutputsAndIgnoresStoredOrder) {
