@@ -36,7 +36,8 @@ void apply_in(const Adjustment& adjustment, std::span<Pixel> pixels,
 
 // An RGB adjustment on CMY inks (four floats a pixel, C, M, Y, K): the inks
 // as RGB (1 - ink, alpha 1), `apply_depth` with no tone gamma and no depth,
-// then back and clamped. K is never changed.
+// then back and clamped. K is never changed. The document's `depth` plays
+// no part: ink values always take the integer paths, unquantised.
 void apply_cmy(const Adjustment& adjustment, std::span<float> inks, std::size_t count, Depth depth);
 
 // Invert, Posterize and Threshold on one pixel's stored channels: `count`

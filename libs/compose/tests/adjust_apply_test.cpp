@@ -309,6 +309,16 @@ TEST(ApplyDepth, ColorLookupNeedsAUsableTable) {
   cl.lut.reset();
   cl.size = 2;
   EXPECT_EQ(applied(cl, px, SampleType::F32), px);
+  // Dithered: the offset of the pixel's position, then clamped to 0..1.
+  doc::ColorLookup dithered = identity_lookup(2);
+  dithered.dither = true;
+  const std::vector<Pixel> out =
+      applied(dithered, {{0.5f, 1.0f, 0.0f, 1.0f}, {0.5f, 1.0f, 0.0f, 1.0f}}, SampleType::U8,
+              std::nullopt, Rect{-3, 9, -1, 10});
+  EXPECT_EQ(out[1][0], 0.5f + adjust::dither_offset(-2, 9));
+  const float top = adjust::dither_offset(-2, 9) > 0.0f ? 1.0f : 1.0f + adjust::dither_offset(-2, 9);
+  EXPECT_EQ(out[1][1], top);
+  EXPECT_GE(out[1][2], 0.0f);
   // Usable: out-of-range inputs are sampled at the edge, not clamped after.
   EXPECT_EQ(applied(identity_lookup(2), px, SampleType::F32)[0], (Pixel{0.2f, 1.0f, 0.0f, 1.0f}));
 }
