@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "libs/color/convert.hpp"
@@ -253,6 +254,28 @@ TEST(ApplyAdjustment, IdentityCurvesAndFloatRgbLevelsLeaveTheCellEmpty) {
   adjust::apply_adjustment(lv, px, Rect{}, &cell, 1.0f, SampleType::F32, ColorMode::Rgb);
   EXPECT_EQ(cell.get(), nullptr);
   EXPECT_EQ(px[0][0], 6.0f);  // the unclamped float mapping
+}
+
+TEST(ApplyAdjustment, ConcurrentBandsShareOneBuild) {
+  doc::Levels lv;
+  lv.master = {0.1f, 0.8f, 1.4f, 0.0f, 1.0f};
+  const adjust::Adjustment a = lv;
+  marblewick_base::OnceCell<adjust::ToneTables> cell;
+  std::vector<std::vector<Pixel>> bands(8, std::vector<Pixel>(64, Pixel{0.4f, 0.5f, 0.6f, 1.0f}));
+  {
+    std::vector<std::jthread> workers;
+    for (std::vector<Pixel>& band : bands) {
+      workers.emplace_back([&] {
+        adjust::apply_adjustment(a, band, Rect{}, &cell, std::nullopt, SampleType::U16,
+                                 ColorMode::Rgb);
+      });
+    }
+  }
+  ASSERT_NE(cell.get(), nullptr);
+  std::vector<Pixel> alone(64, Pixel{0.4f, 0.5f, 0.6f, 1.0f});
+  adjust::apply_adjustment(a, alone, Rect{}, nullptr, std::nullopt, SampleType::U16,
+                           ColorMode::Rgb);
+  for (const std::vector<Pixel>& band : bands) EXPECT_EQ(band, alone);
 }
 
 }  // namespace
