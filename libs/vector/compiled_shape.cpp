@@ -269,12 +269,14 @@ BandResult rgba_pieces(const PixelFormat& format, const Rect& rect, std::span<co
     const std::int64_t px0 = std::max<std::int64_t>(rect.x0, j * T);
     const std::int64_t px1 = std::min<std::int64_t>(rect.x1, (j + 1) * T);
     const auto pw = static_cast<std::size_t>(px1 - px0);
-    BandPiece piece{{static_cast<std::int32_t>(px0), rect.y0, static_cast<std::int32_t>(px1), rect.y1},
-                    std::vector<float>(pw * static_cast<std::size_t>(rect.height()) * spp)};
+    BandPiece piece{
+        {static_cast<std::int32_t>(px0), rect.y0, static_cast<std::int32_t>(px1), rect.y1},
+        std::vector<float>(pw * static_cast<std::size_t>(rect.height()) * spp)};
     for (std::int64_t row = 0; row < rect.height(); ++row) {
       const auto from = static_cast<std::size_t>(row * width + (px0 - rect.x0));
       rgba_to_samples(format, pixels.subspan(from, pw),
-                      std::span<float>(piece.samples).subspan(static_cast<std::size_t>(row) * pw * spp, pw * spp));
+                      std::span<float>(piece.samples)
+                          .subspan(static_cast<std::size_t>(row) * pw * spp, pw * spp));
     }
     if (has_visible_pixel(format, piece.samples)) pieces.push_back(std::move(piece));
   }
@@ -287,9 +289,8 @@ marblewick_raster::Surface CompiledShape::render(const PixelFormat& format,
   if (!extent) return surface;
   const Rect area = rect.intersect(*extent);
   if (area.is_empty()) return surface;
-  render_bands(surface, area, [&](const Rect& band) {
-    return rgba_pieces(format, band, render_rgba(band));
-  });
+  render_bands(surface, area,
+               [&](const Rect& band) { return rgba_pieces(format, band, render_rgba(band)); });
   return surface;
 }
 

@@ -32,7 +32,9 @@ std::size_t thread_count() {
 void box_pass(std::span<float> line, std::span<float> copy, Kernel kernel) {
   const std::int64_t len = static_cast<std::int64_t>(line.size());
   std::copy(line.begin(), line.end(), copy.begin());
-  const auto at = [&](std::int64_t j) { return double{copy[static_cast<std::size_t>(std::clamp<std::int64_t>(j, 0, len - 1))]}; };
+  const auto at = [&](std::int64_t j) {
+    return double{copy[static_cast<std::size_t>(std::clamp<std::int64_t>(j, 0, len - 1))]};
+  };
   const std::int64_t n = kernel.n;
   const double alpha = kernel.alpha;
   const double norm = static_cast<double>(2 * n + 1) + 2.0 * alpha;
@@ -115,8 +117,8 @@ void gaussian_sequential(std::span<float> values, std::size_t width, std::size_t
   const std::size_t longest = std::max(width, height);
   std::vector<float> line;
   std::vector<float> copy;
-  const auto reserved = marblewick_raster::try_allocate(
-      std::uint64_t{2} * longest * sizeof(float), [&] {
+  const auto reserved =
+      marblewick_raster::try_allocate(std::uint64_t{2} * longest * sizeof(float), [&] {
         line.resize(longest);
         copy.resize(longest);
       });
@@ -140,8 +142,8 @@ void gaussian(std::span<float> values, std::size_t width, std::size_t height, fl
   const Kernel k = kernel(radius);
 
   std::vector<float> scratch;
-  const auto reserved = marblewick_raster::try_allocate(
-      *count * sizeof(float), [&] { scratch.resize(values.size()); });
+  const auto reserved = marblewick_raster::try_allocate(*count * sizeof(float),
+                                                        [&] { scratch.resize(values.size()); });
   if (!reserved) {
     gaussian_sequential(values, width, height, k);
     return;

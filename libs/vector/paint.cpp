@@ -120,7 +120,8 @@ double coordinate(const Paint::Gradient& gradient, double x, double y) {
           static_assert(std::is_same_v<S, fx::SpiralStyle>);
           const float up = static_cast<float>(u / half_radial);
           const float vp = static_cast<float>(v / half_radial);
-          const float turns = static_cast<float>(std::clamp<int>(style.turns, -10000, 10000)) / 1000.0f;
+          const float turns =
+              static_cast<float>(std::clamp<int>(style.turns, -10000, 10000)) / 1000.0f;
           return zelvo_gradients::geometry::coordinate("spiral", up, vp, 1.0f, turns);
         }
       },
@@ -214,13 +215,14 @@ GradientPlacement pixel_aligned(const GradientStyle& style, const Box& frame,
   if (b < 0.5) return placement;
   const double phi = std::atan2(-delta_y, delta_x);
   if (reflected) b *= 2.0;
-  const double l2 = max_or_first(
-      min_or_first(g.size_x / max_or_first(std::abs(std::cos(phi)), 0.000001),
-                   g.size_y / max_or_first(std::abs(std::sin(phi)), 0.000001)),
-      1.0);
+  const double l2 =
+      max_or_first(min_or_first(g.size_x / max_or_first(std::abs(std::cos(phi)), 0.000001),
+                                g.size_y / max_or_first(std::abs(std::sin(phi)), 0.000001)),
+                   1.0);
   GradientPlacement out;
-  out.offset = {static_cast<float>(double{placement.offset.first} + (mid_x - g.centre_x) / g.size_x),
-                static_cast<float>(double{placement.offset.second} + (mid_y - g.centre_y) / g.size_y)};
+  out.offset = {
+      static_cast<float>(double{placement.offset.first} + (mid_x - g.centre_x) / g.size_x),
+      static_cast<float>(double{placement.offset.second} + (mid_y - g.centre_y) / g.size_y)};
   out.angle = static_cast<float>(phi * RAD_TO_DEG);
   out.scale = static_cast<float>(b / l2);
   return out;

@@ -28,8 +28,8 @@ using Rgba = std::array<float, 4>;
 
 // The placement fields of a gradient that pixel alignment may replace.
 struct GradientPlacement {
-  float angle = 0.0f;                         // degrees, counter-clockwise on screen
-  float scale = 1.0f;                         // 1 spans the frame
+  float angle = 0.0f;                          // degrees, counter-clockwise on screen
+  float scale = 1.0f;                          // 1 spans the frame
   std::pair<float, float> offset{0.0f, 0.0f};  // centre shift, fractions of the frame size
 
   friend bool operator==(const GradientPlacement&, const GradientPlacement&) = default;
@@ -83,8 +83,8 @@ struct Paint {
   };
 
   struct Gradient {
-    std::vector<ColorStop> stops;           // sorted by position (IEEE total order, stable)
-    std::vector<float> midpoints;           // as stored; entry i between stops i and i + 1
+    std::vector<ColorStop> stops;            // sorted by position (IEEE total order, stable)
+    std::vector<float> midpoints;            // as stored; entry i between stops i and i + 1
     std::vector<OpacityStop> opacity_stops;  // sorted the same way
     marblewick_doc::effects::GradientStyle style;
     GradientPlacement placement;  // after pixel alignment

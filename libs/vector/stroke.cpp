@@ -276,7 +276,9 @@ class Outliner {
         emit(out_, circle(limit_, p.x, p.y, h_, tolerance_));
         return;
       case LineCap::Square:
-        emit(out_, {{p.x - h_, p.y - h_}, {p.x + h_, p.y - h_}, {p.x + h_, p.y + h_},
+        emit(out_, {{p.x - h_, p.y - h_},
+                    {p.x + h_, p.y - h_},
+                    {p.x + h_, p.y + h_},
                     {p.x - h_, p.y + h_}});
         return;
     }
@@ -285,7 +287,7 @@ class Outliner {
   void band(bool closed) {
     const std::size_t n = points_.size();
     const std::size_t segments = closed ? n : n - 1;
-    const auto from = [&](std::size_t s) { return points_[s]; };          // segment s, from 0
+    const auto from = [&](std::size_t s) { return points_[s]; };  // segment s, from 0
     const auto to = [&](std::size_t s) { return points_[(s + 1) % n]; };
     std::vector<Point> left;
     std::vector<Point> right;
@@ -422,14 +424,13 @@ std::size_t round_limit(std::span<const Line> lines, const StrokeGeometry& strok
     }
     if (round_join) joins = saturating_add(joins, n);
   }
-  const std::size_t total =
-      saturating_add(saturating_add(base, saturating_mul(caps, s)),
-                     saturating_mul(joins, saturating_add(s / 2, 3)));
+  const std::size_t total = saturating_add(saturating_add(base, saturating_mul(caps, s)),
+                                           saturating_mul(joins, saturating_add(s / 2, 3)));
   if (total <= ROUND_POINT_BUDGET) return UNLIMITED;
-  const double available =
-      std::max(0.0, static_cast<double>(ROUND_POINT_BUDGET) -
-                        std::min(static_cast<double>(base), static_cast<double>(ROUND_POINT_BUDGET)) -
-                        3.0 * static_cast<double>(joins));
+  const double available = std::max(
+      0.0, static_cast<double>(ROUND_POINT_BUDGET) -
+               std::min(static_cast<double>(base), static_cast<double>(ROUND_POINT_BUDGET)) -
+               3.0 * static_cast<double>(joins));
   const double per = std::floor(
       available / std::max(0.5 * static_cast<double>(joins) + static_cast<double>(caps), 1.0));
   if (per < 4.0) return 4;
@@ -453,7 +454,8 @@ void emit(std::vector<Polygon>& polygons, Polygon piece) {
 }
 
 Polygon circle(std::size_t max_segments, double cx, double cy, double radius, double tolerance) {
-  const std::size_t wanted = std::max<std::size_t>(8, ceil_count(TAU / angle_step(radius, tolerance)));
+  const std::size_t wanted =
+      std::max<std::size_t>(8, ceil_count(TAU / angle_step(radius, tolerance)));
   const std::size_t count = std::max<std::size_t>(4, std::min(max_segments, wanted));
   const double alpha = TAU / static_cast<double>(count);
   const double r = alpha < 1e-9 ? radius : radius * std::sqrt(alpha / std::sin(alpha));

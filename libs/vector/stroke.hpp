@@ -32,7 +32,7 @@ struct StrokeGeometry {
   // empty for a solid stroke. An odd count is used twice over.
   std::vector<double> dashes;
   double width = 0.0;        // full width in px; half lies on each side of the path
-  double miter_limit = 1.0;  // largest miter length / half-width drawn as a miter (at most 500 used)
+  double miter_limit = 1.0;  // largest miter length / half-width still mitred (500 at most)
   double dash_offset = 0.0;  // px into the pattern at each polyline's first point
   LineCap cap = LineCap::Butt;
   LineJoin join = LineJoin::Miter;

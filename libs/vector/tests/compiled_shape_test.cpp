@@ -18,7 +18,9 @@ using marblewick_doc::vector::ShapeStroke;
 using marblewick_doc::vector::StrokeAlign;
 using marblewick_doc::vector::Subpath;
 
-Color rgb(float r, float g, float b, float a = 1.0f) { return {ColorMode::Rgb, {r, g, b, 0.0f}, a}; }
+Color rgb(float r, float g, float b, float a = 1.0f) {
+  return {ColorMode::Rgb, {r, g, b, 0.0f}, a};
+}
 
 Knot corner(double x, double y) { return {{x, y}, {x, y}, {x, y}, false}; }
 
@@ -44,10 +46,12 @@ ShapeStroke stroke_of(float width, StrokeAlign align, Color color = rgb(0, 0, 1)
 constexpr PixelFormat kRgba{ColorMode::Rgb, SampleType::F32, true};
 
 // Alpha along row y from column x0 up to x1.
-std::vector<float> alphas(const std::vector<Rgba>& pixels, const Rect& rect, int y, int x0, int x1) {
+std::vector<float> alphas(const std::vector<Rgba>& pixels, const Rect& rect, int y, int x0,
+                          int x1) {
   std::vector<float> out;
   for (int x = x0; x < x1; ++x) {
-    out.push_back(pixels[static_cast<std::size_t>((y - rect.y0) * rect.width() + (x - rect.x0))][3]);
+    out.push_back(
+        pixels[static_cast<std::size_t>((y - rect.y0) * rect.width() + (x - rect.x0))][3]);
   }
   return out;
 }
@@ -71,7 +75,8 @@ TEST(CompiledShape, NothingToDrawHasNoExtent) {
 }
 
 TEST(CompiledShape, ExtentRoundsOutTheRasterBounds) {
-  const CompiledShape c = CompiledShape::new_(filled(box(10.5, 10, 20.2, 15)), {0, 0, 64, 64}, 0.01);
+  const CompiledShape c =
+      CompiledShape::new_(filled(box(10.5, 10, 20.2, 15)), {0, 0, 64, 64}, 0.01);
   EXPECT_EQ(c.extent, (Rect{10, 10, 22, 16}));
   EXPECT_TRUE(std::holds_alternative<FillCoverage::Plain>(c.fill->coverage.value));
 }
@@ -104,9 +109,11 @@ TEST(CompiledShape, FeatherRegionAndRadius) {
   EXPECT_EQ(c.extent, f.rect);
 
   soft.feather = 2000.0f;
-  const auto wide = std::get<FillCoverage::Feathered>(CompiledShape::new_(soft, rect, 0.01).fill->coverage.value);
+  const auto wide =
+      std::get<FillCoverage::Feathered>(CompiledShape::new_(soft, rect, 0.01).fill->coverage.value);
   soft.feather = 1000.0f;
-  const auto capped = std::get<FillCoverage::Feathered>(CompiledShape::new_(soft, rect, 0.01).fill->coverage.value);
+  const auto capped =
+      std::get<FillCoverage::Feathered>(CompiledShape::new_(soft, rect, 0.01).fill->coverage.value);
   EXPECT_EQ(wide.values, capped.values);
   EXPECT_EQ(wide.rect, rect);
 

@@ -26,9 +26,9 @@ TEST(FeatherKernel, BoxRadiusAndEdgeWeight) {
     float radius;
     Kernel want;
   };
-  for (const Case& c : {Case{1.0f, {0, 0.25f}}, Case{2.0f, {1, 0.375f}}, Case{10.0f, {9, 0.475f}},
-                        Case{1000.0f, {999, kernel(1000.0f).alpha}},
-                        Case{5000.0f, kernel(1000.0f)}}) {
+  for (const Case& c :
+       {Case{1.0f, {0, 0.25f}}, Case{2.0f, {1, 0.375f}}, Case{10.0f, {9, 0.475f}},
+        Case{1000.0f, {999, kernel(1000.0f).alpha}}, Case{5000.0f, kernel(1000.0f)}}) {
     const Kernel k = kernel(c.radius);
     EXPECT_EQ(k.n, c.want.n) << c.radius;
     EXPECT_FLOAT_EQ(k.alpha, c.want.alpha) << c.radius;

@@ -14,7 +14,9 @@ using marblewick_color::ColorMode;
 using marblewick_doc::Fill;
 namespace fx = marblewick_doc::effects;
 
-Color rgb(float r, float g, float b, float a = 1.0f) { return {ColorMode::Rgb, {r, g, b, 0.0f}, a}; }
+Color rgb(float r, float g, float b, float a = 1.0f) {
+  return {ColorMode::Rgb, {r, g, b, 0.0f}, a};
+}
 
 // Black at 0 to white at 1, linear at 0 degrees, over the compile area.
 Fill::Gradient ramp() {
@@ -38,7 +40,8 @@ float red_at(const Paint& p, int x, int y) { return p.at(x + 0.5, y + 0.5)[0]; }
 TEST(Paint, SolidNoneAndUnpaintedFills) {
   const Paint solid = Paint::from_fill(Fill{Fill::Solid{rgb(0.2f, 0.4f, 0.6f, 0.5f)}}, {}, kArea);
   EXPECT_EQ(solid.at(3, 4), (Rgba{0.2f, 0.4f, 0.6f, 0.5f}));
-  const Paint grey = Paint::from_fill(Fill{Fill::Solid{{ColorMode::Grayscale, {0.3f}, 1.0f}}}, {}, kArea);
+  const Paint grey =
+      Paint::from_fill(Fill{Fill::Solid{{ColorMode::Grayscale, {0.3f}, 1.0f}}}, {}, kArea);
   EXPECT_EQ(grey.at(0, 0), (Rgba{0.3f, 0.3f, 0.3f, 1.0f}));
   Fill::Pattern tiles;
   tiles.name = "p";
@@ -62,7 +65,8 @@ TEST(PaintGradient, LinearRunsFromTheFirstToTheLastWholePixel) {
 
   Fill::Gradient noise = ramp();
   noise.style = fx::NoiseStyle{};
-  for (int x = 0; x < 10; ++x) EXPECT_EQ(red_at(paint_of(noise), x, 1), red_at(paint_of(ramp()), x, 1));
+  for (int x = 0; x < 10; ++x)
+    EXPECT_EQ(red_at(paint_of(noise), x, 1), red_at(paint_of(ramp()), x, 1));
 }
 
 TEST(PaintGradient, AlignedGradientsMeasureTheBounds) {
@@ -108,8 +112,8 @@ TEST(PaintGradient, StopOrderingHardEdgesAndMidpoints) {
   Fill::Gradient g = ramp();
   // Out of order, and two stops at 0.5: the first in stored order applies
   // exactly there, the second just after.
-  g.stops = {{1.0f, rgb(1, 1, 1)}, {0.5f, rgb(0.2f, 0, 0)}, {0.5f, rgb(0.8f, 0, 0)},
-             {0.0f, rgb(0, 0, 0)}};
+  g.stops = {
+      {1.0f, rgb(1, 1, 1)}, {0.5f, rgb(0.2f, 0, 0)}, {0.5f, rgb(0.8f, 0, 0)}, {0.0f, rgb(0, 0, 0)}};
   const Paint p = paint_of(g);
   const auto& stops = std::get<Paint::Gradient>(p.value).stops;
   ASSERT_EQ(stops.size(), 4u);
@@ -122,8 +126,8 @@ TEST(PaintGradient, StopOrderingHardEdgesAndMidpoints) {
     float midpoint;
     float want;  // colour a quarter of the way into the segment
   };
-  for (const Case& c : {Case{0.5f + 1e-7f, 0.25f}, Case{0.25f, 0.5f}, Case{0.0f, 0.5f + 0.2f * 0.5f / 0.95f},
-                        Case{1.0f, 0.25f * 0.5f / 0.95f}}) {
+  for (const Case& c : {Case{0.5f + 1e-7f, 0.25f}, Case{0.25f, 0.5f},
+                        Case{0.0f, 0.5f + 0.2f * 0.5f / 0.95f}, Case{1.0f, 0.25f * 0.5f / 0.95f}}) {
     Fill::Gradient m = ramp();
     m.stops = {{0.0f, rgb(0, 0, 0)}, {0.8f, rgb(1, 1, 1)}};
     m.midpoints = {c.midpoint};
@@ -166,7 +170,7 @@ TEST(PaintGradient, RadialAngleDiamondEllipticalSpiral) {
   EXPECT_NEAR(paint_of(g).at(5.0, 7.0)[0], 0.04f, 1e-6f);
 
   g.style = fx::AngleStyle{};
-  EXPECT_EQ(paint_of(g).at(5.0, 5.0)[0], 0.0f);  // the centre
+  EXPECT_EQ(paint_of(g).at(5.0, 5.0)[0], 0.0f);            // the centre
   EXPECT_NEAR(paint_of(g).at(5.0, 2.0)[0], 0.75f, 1e-6f);  // straight up: a quarter turn back
   g.style = fx::SpiralStyle{1000};
   EXPECT_EQ(paint_of(g).at(5.0 + 1e-8, 5.0)[0], 0.0f);
@@ -178,9 +182,9 @@ TEST(PaintGradient, DitherIsAFixedSmallNoiseOnColourOnly) {
     std::int32_t x, y;
     float want;
   };
-  for (const Case& c : {Case{0, 0, -0.0019607844296842813f}, Case{1, 2, 0.0019119555363431573f},
-                        Case{-3, 7, 0.0016308901831507683f},
-                        Case{1000, -1, -0.0013937470503151417f}}) {
+  for (const Case& c :
+       {Case{0, 0, -0.0019607844296842813f}, Case{1, 2, 0.0019119555363431573f},
+        Case{-3, 7, 0.0016308901831507683f}, Case{1000, -1, -0.0013937470503151417f}}) {
     EXPECT_EQ(dither_noise(c.x, c.y), c.want) << c.x << "," << c.y;
   }
   Fill::Gradient g = ramp();

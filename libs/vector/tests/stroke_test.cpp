@@ -155,8 +155,8 @@ TEST(StrokePolygons, RefusesUnusableWidthsAndMiterLimits) {
   };
   for (const Case c : {Case{0, 4}, Case{-1, 4}, Case{inf, 4}, Case{nan, 4}, Case{2, 0.99},
                        Case{2, nan}, Case{2, inf}}) {
-    EXPECT_TRUE(outline(lines, geometry(c.width, LineCap::Round, LineJoin::Miter, c.miter_limit))
-                    .empty())
+    EXPECT_TRUE(
+        outline(lines, geometry(c.width, LineCap::Round, LineJoin::Miter, c.miter_limit)).empty())
         << c.width << " " << c.miter_limit;
   }
   EXPECT_FALSE(outline(lines, geometry(2, LineCap::Butt, LineJoin::Miter, 1.0)).empty());

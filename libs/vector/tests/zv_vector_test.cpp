@@ -23,7 +23,9 @@ using marblewick_doc::vector::Subpath;
 using marblewick_raster::Surface;
 namespace interrupt = marblewick_raster::interrupt;
 
-Color rgb(float r, float g, float b, float a = 1.0f) { return {ColorMode::Rgb, {r, g, b, 0.0f}, a}; }
+Color rgb(float r, float g, float b, float a = 1.0f) {
+  return {ColorMode::Rgb, {r, g, b, 0.0f}, a};
+}
 
 Knot corner(double x, double y) { return {{x, y}, {x, y}, {x, y}, false}; }
 
@@ -86,8 +88,8 @@ TEST(TiledShape, FailuresAreShapeGeometryMessages) {
 }
 
 TEST(TiledShape, NothingToDrawGivesAnEmptySurface) {
-  const auto surface =
-      try_render_shape_tiled(shape_with(blob(10, 10, 50, 40)), kRgba, {0, 0, 64, 64}, interrupt::never);
+  const auto surface = try_render_shape_tiled(shape_with(blob(10, 10, 50, 40)), kRgba,
+                                              {0, 0, 64, 64}, interrupt::never);
   ASSERT_TRUE(surface);
   EXPECT_TRUE(surface->tiles().empty());
 }
@@ -129,7 +131,8 @@ TEST(TiledShape, EqualsTheCompiledShapeTileForTile) {
   const Rect rect{-10, 0, 300, 280};
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
-    for (const PixelFormat format : {kRgba, PixelFormat{ColorMode::Grayscale, SampleType::U8, false}}) {
+    for (const PixelFormat format :
+         {kRgba, PixelFormat{ColorMode::Grayscale, SampleType::U8, false}}) {
       const auto tiled = try_render_shape_tiled(cases[i], format, rect, interrupt::never);
       ASSERT_TRUE(tiled) << tiled.error();
       expect_same_surface(*tiled, render_shape(cases[i], format, rect), rect);
@@ -153,7 +156,8 @@ TEST(TiledShape, StopsOnCancelInEveryPhaseAndReportsProgress) {
   EXPECT_EQ(reports.back(), 1.0f);
 
   for (int n : {2, 30, 51, 52, 101, 102, 161, 162, 211}) {
-    EXPECT_EQ(try_render_shape_tiled(soft, kRgba, rect, cancel_after(n)).error(), message("cancelled"))
+    EXPECT_EQ(try_render_shape_tiled(soft, kRgba, rect, cancel_after(n)).error(),
+              message("cancelled"))
         << n;
   }
   EXPECT_TRUE(try_render_shape_tiled(soft, kRgba, rect, cancel_after(212)));

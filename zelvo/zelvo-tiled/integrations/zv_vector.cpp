@@ -50,7 +50,8 @@ class Progress {
   Progress(const interrupt::ProgressSink& sink, std::uint64_t total) : sink_(sink), total_(total) {}
   void step() {
     ++done_;
-    if (sink_ && total_ > 0) sink_(static_cast<float>(static_cast<double>(done_) / static_cast<double>(total_)));
+    if (sink_ && total_ > 0)
+      sink_(static_cast<float>(static_cast<double>(done_) / static_cast<double>(total_)));
   }
 
  private:
@@ -92,7 +93,8 @@ std::expected<void, std::string> build_feathered(const ShapeLayer& shape, const 
   const feather::Kernel kernel = feather::kernel(plan.radius);
   std::vector<float> copy;
   const auto longest = static_cast<std::size_t>(std::max(region.width(), region.height()));
-  if (auto reserved = reserve(std::uint64_t{longest} * sizeof(float), [&] { copy.resize(longest); });
+  if (auto reserved =
+          reserve(std::uint64_t{longest} * sizeof(float), [&] { copy.resize(longest); });
       !reserved) {
     return reserved;
   }
@@ -126,11 +128,9 @@ std::string shape_geometry_message(std::string_view inner) {
   return text;
 }
 
-std::expected<Surface, std::string> try_render_shape_tiled(const ShapeLayer& shape,
-                                                           const PixelFormat& format,
-                                                           const Rect& rect,
-                                                           const interrupt::CancelCheck& cancel,
-                                                           const interrupt::ProgressSink& progress) {
+std::expected<Surface, std::string> try_render_shape_tiled(
+    const ShapeLayer& shape, const PixelFormat& format, const Rect& rect,
+    const interrupt::CancelCheck& cancel, const interrupt::ProgressSink& progress) {
   if (cancel()) return fail(CANCELLED);
   if (auto valid = flatten::validate_shape(shape.path, shape.stroke); !valid) {
     return fail(valid.error());
@@ -159,7 +159,8 @@ std::expected<Surface, std::string> try_render_shape_tiled(const ShapeLayer& sha
     area = rect;
   } else if (feathered) {
     const Rect region = feathered->region;
-    area = compiled.extent && !compiled.extent->is_empty() ? region.union_(*compiled.extent) : region;
+    area =
+        compiled.extent && !compiled.extent->is_empty() ? region.union_(*compiled.extent) : region;
   } else {
     area = compiled.extent;
   }
@@ -171,7 +172,8 @@ std::expected<Surface, std::string> try_render_shape_tiled(const ShapeLayer& sha
                                                        feathered->region.width()
                                                  : 0)
                 : 0;
-  const std::uint64_t area_rows = area && !area->is_empty() ? static_cast<std::uint64_t>(area->height()) : 0;
+  const std::uint64_t area_rows =
+      area && !area->is_empty() ? static_cast<std::uint64_t>(area->height()) : 0;
   Progress done(progress, region_lines + area_rows);
 
   const PixelFormat grey{ColorMode::Grayscale, SampleType::F32, false};
@@ -194,8 +196,8 @@ std::expected<Surface, std::string> try_render_shape_tiled(const ShapeLayer& sha
       !reserved) {
     return std::unexpected(reserved.error());
   }
-  if (auto reserved = reserve(std::uint64_t{width} * spp * sizeof(float),
-                              [&] { samples.resize(width * spp); });
+  if (auto reserved =
+          reserve(std::uint64_t{width} * spp * sizeof(float), [&] { samples.resize(width * spp); });
       !reserved) {
     return std::unexpected(reserved.error());
   }
