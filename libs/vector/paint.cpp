@@ -1,6 +1,7 @@
 #include "libs/vector/paint.hpp"
 
 #include "libs/base/num_cast.hpp"
+#include "libs/color/dither.hpp"
 #include "zelvo/zelvo-gradients/gradients.hpp"
 
 #include <algorithm>
@@ -171,8 +172,9 @@ Rgba gradient_at(const Paint::Gradient& gradient, double x, double y) {
   Rgba c = color_at(gradient, tf);
   if (!gradient.opacity_stops.empty()) c[3] = opacity_at(gradient, tf) * c[3];
   if (gradient.dither) {
-    const float n = dither_noise(marblewick_base::saturating_cast<std::int32_t>(std::floor(x)),
-                                 marblewick_base::saturating_cast<std::int32_t>(std::floor(y)));
+    const float n = marblewick_color::dither_noise(
+        marblewick_base::saturating_cast<std::int32_t>(std::floor(x)),
+        marblewick_base::saturating_cast<std::int32_t>(std::floor(y)));
     for (std::size_t i = 0; i < 3; ++i) c[i] = std::clamp(c[i] + n, 0.0f, 1.0f);
   }
   return c;
@@ -226,15 +228,6 @@ GradientPlacement pixel_aligned(const GradientStyle& style, const Box& frame,
   out.angle = static_cast<float>(phi * RAD_TO_DEG);
   out.scale = static_cast<float>(b / l2);
   return out;
-}
-
-float dither_noise(std::int32_t px, std::int32_t py) {
-  std::uint32_t h = (static_cast<std::uint32_t>(px) * 2654435761u) ^
-                    (static_cast<std::uint32_t>(py) * 2246822519u);
-  h ^= h >> 15;
-  h *= 739982445u;
-  h ^= h >> 12;
-  return (static_cast<float>(h % 65536u) / 65535.0f - 0.5f) / 255.0f;
 }
 
 Paint Paint::from_fill(const marblewick_doc::Fill& fill, const Box& bounds, const Box& area) {

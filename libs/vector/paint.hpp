@@ -42,10 +42,6 @@ struct GradientPlacement {
 GradientPlacement pixel_aligned(const marblewick_doc::effects::GradientStyle& style,
                                 const Box& frame, GradientPlacement placement);
 
-// The gradient dither of pixel (px, py): a pure hash of the position,
-// within ±0.5/255.
-float dither_noise(std::int32_t px, std::int32_t py);
-
 struct Paint {
   // Transparent black everywhere.
   struct None {

@@ -1,5 +1,7 @@
 #include "libs/vector/paint.hpp"
 
+#include "libs/color/dither.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -178,15 +180,6 @@ TEST(PaintGradient, RadialAngleDiamondEllipticalSpiral) {
 }
 
 TEST(PaintGradient, DitherIsAFixedSmallNoiseOnColourOnly) {
-  struct Case {
-    std::int32_t x, y;
-    float want;
-  };
-  for (const Case& c :
-       {Case{0, 0, -0.0019607844296842813f}, Case{1, 2, 0.0019119555363431573f},
-        Case{-3, 7, 0.0016308901831507683f}, Case{1000, -1, -0.0013937470503151417f}}) {
-    EXPECT_EQ(dither_noise(c.x, c.y), c.want) << c.x << "," << c.y;
-  }
   Fill::Gradient g = ramp();
   g.stops = {{0.0f, rgb(0.5f, 0.5f, 0.5f, 0.7f)}};
   g.dither = true;
@@ -194,6 +187,7 @@ TEST(PaintGradient, DitherIsAFixedSmallNoiseOnColourOnly) {
   for (int y = -20; y < 20; ++y) {
     for (int x = -20; x < 20; ++x) {
       const Rgba c = p.at(x + 0.5, y + 0.5);
+      EXPECT_EQ(c[0], 0.5f + marblewick_color::dither_noise(x, y));
       EXPECT_LE(std::abs(c[0] - 0.5f), 0.5f / 255.0f + 1e-7f);
       EXPECT_EQ(c[0], c[1]);
       EXPECT_EQ(c[3], 0.7f);
