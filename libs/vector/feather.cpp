@@ -26,21 +26,39 @@ std::size_t thread_count() {
 
 // One extended-box pass: out[k] = (window sum over k - n..k + n plus alpha
 // times the two values just outside) / (2n + 1 + 2 alpha), ends repeated.
-// The window sum runs in 64 bits: adding and removing the same values keeps
-// it exact for the values a coverage buffer holds, so a constant line comes
-// back unchanged.
+// The window sum runs in 64 bits, so for a constant line it stays exact (at
+// most 2001 copies of a 24-bit value) and the line comes back unchanged.
 void box_pass(std::span<float> line, std::span<float> copy, Kernel kernel) {
   const std::int64_t len = static_cast<std::int64_t>(line.size());
   std::copy(line.begin(), line.end(), copy.begin());
+  const float* src = copy.data();
   const auto at = [&](std::int64_t j) {
-    return double{copy[static_cast<std::size_t>(std::clamp<std::int64_t>(j, 0, len - 1))]};
+    return double{src[std::clamp<std::int64_t>(j, 0, len - 1)]};
   };
   const std::int64_t n = kernel.n;
   const double alpha = kernel.alpha;
   const double norm = static_cast<double>(2 * n + 1) + 2.0 * alpha;
   double sum = 0.0;
   for (std::int64_t j = -n; j <= n; ++j) sum += at(j);
-  for (std::int64_t k = 0; k < len; ++k) {
+  // The same steps with and without clamping: positions whose whole reach
+  // k - n - 1 .. k + n + 1 lies inside the line index it directly.
+  const std::int64_t inner_lo = std::min(n + 1, len);
+  const std::int64_t inner_hi = std::max(inner_lo, len - n - 1);
+  std::int64_t k = 0;
+  for (; k < inner_lo; ++k) {
+    line[static_cast<std::size_t>(k)] =
+        static_cast<float>((sum + alpha * (at(k - n - 1) + at(k + n + 1))) / norm);
+    sum += at(k + n + 1);
+    sum -= at(k - n);
+  }
+  for (; k < inner_hi; ++k) {
+    const double ahead = src[k + n + 1];
+    line[static_cast<std::size_t>(k)] =
+        static_cast<float>((sum + alpha * (double{src[k - n - 1]} + ahead)) / norm);
+    sum += ahead;
+    sum -= src[k - n];
+  }
+  for (; k < len; ++k) {
     line[static_cast<std::size_t>(k)] =
         static_cast<float>((sum + alpha * (at(k - n - 1) + at(k + n + 1))) / norm);
     sum += at(k + n + 1);

@@ -55,6 +55,33 @@ TEST(FeatherLine, RadiusOneIsThreeQuarterWeightPasses) {
   for (std::size_t i = 0; i < 8; ++i) EXPECT_NEAR(line[i], want[i], 1e-7) << i;
 }
 
+TEST(FeatherLine, PassesMatchTheDirectWindowSum) {
+  // Lines shorter and longer than the kernel's reach.
+  for (const auto& [length, radius] :
+       {std::pair<std::size_t, float>{5, 10.0f}, {40, 2.0f}, {40, 10.0f}, {300, 10.0f}}) {
+    const Kernel k = kernel(radius);
+    std::vector<float> line = random_values(length, 7);
+    std::vector<double> want(line.begin(), line.end());
+    const auto len = static_cast<std::ptrdiff_t>(length);
+    for (int pass = 0; pass < 3; ++pass) {
+      const std::vector<double> src = want;
+      const auto at = [&](std::ptrdiff_t j) {
+        return src[static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(j, 0, len - 1))];
+      };
+      const auto n = static_cast<std::ptrdiff_t>(k.n);
+      for (std::ptrdiff_t i = 0; i < len; ++i) {
+        double sum = k.alpha * (at(i - n - 1) + at(i + n + 1));
+        for (std::ptrdiff_t j = i - n; j <= i + n; ++j) sum += at(j);
+        want[static_cast<std::size_t>(i)] = sum / (2.0 * n + 1.0 + 2.0 * k.alpha);
+      }
+    }
+    std::vector<float> copy(length);
+    blur_line(line, copy, k);
+    for (std::size_t i = 0; i < length; ++i)
+      EXPECT_NEAR(line[i], want[i], 1e-6) << length << " " << i;
+  }
+}
+
 TEST(FeatherGaussian, ConstantBufferIsUnchanged) {
   for (float radius : {0.5f, 1.0f, 3.7f, 50.0f, 1000.0f, 2000.0f}) {
     std::vector<float> values(37 * 23, 0.3f);
