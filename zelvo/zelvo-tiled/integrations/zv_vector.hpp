@@ -7,9 +7,9 @@
 // every failure as one message. The canvas-geometry jobs (canvas and image
 // size, crop, rotation) render shape layers again through it.
 //
-// Its pixels are those of CompiledShape::render over the same rectangle
-// (feathered fills up to the rounding of the blur, which here runs line by
-// line through the tiled surface).
+// Its pixels are those of CompiledShape::render over the same rectangle,
+// feathered fills included: both blur the same rows and columns with the
+// same line passes.
 
 #include "libs/color/color.hpp"
 #include "libs/doc/shape.hpp"
