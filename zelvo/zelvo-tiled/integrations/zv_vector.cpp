@@ -64,23 +64,22 @@ class Progress {
 // pixel is the outside value: the region rendered row by row, then blurred
 // row by row and column by column with the extended-box passes.
 struct FeatherPlan {
+  Rasterizer rasterizer;  // the path's fill
   Rect region;
   float outside = 0.0f;
   float radius = 0.0f;
   float density = 1.0f;
 };
 
-std::expected<void, std::string> build_feathered(const ShapeLayer& shape, const FeatherPlan& plan,
-                                                 Surface& coverage,
+std::expected<void, std::string> build_feathered(const FeatherPlan& plan, Surface& coverage,
                                                  const interrupt::CancelCheck& cancel,
                                                  Progress& progress) {
   const Rect& region = plan.region;
   if (region.is_empty()) return {};
-  const Rasterizer rasterizer = fill_rasterizer(shape.path, FILL_TOLERANCE);
   for (std::int32_t y = region.y0; y < region.y1; ++y) {
     if (cancel()) return fail(CANCELLED);
     const Rect row{region.x0, y, region.x1, y + 1};
-    std::vector<float> values = rasterizer.render(row);
+    std::vector<float> values = plan.rasterizer.render(row);
     if (plan.density < 1.0f) {
       for (float& c : values) c = apply_density(c, plan.density);
     }
@@ -146,11 +145,12 @@ std::expected<Surface, std::string> try_render_shape_tiled(
   std::optional<FeatherPlan> feathered;
   if (shape.fill && std::isfinite(shape.feather) && shape.feather > 0.0f) {
     FeatherPlan plan;
+    plan.rasterizer = fill_rasterizer(shape.path, FILL_TOLERANCE);
     plan.radius = std::min(shape.feather, MAX_FEATHER);
     plan.density = std::isfinite(shape.density) ? std::clamp(shape.density, 0.0f, 1.0f) : 1.0f;
-    plan.outside = feather_outside(fill_rasterizer(shape.path, FILL_TOLERANCE), rect, plan.density);
+    plan.outside = feather_outside(plan.rasterizer, rect, plan.density);
     plan.region = feather_region(shape.path.control_bounds(), plan.radius, rect);
-    feathered = plan;
+    feathered = std::move(plan);
   }
 
   // The rows to render.
@@ -180,7 +180,7 @@ std::expected<Surface, std::string> try_render_shape_tiled(
   const float outside = feathered ? feathered->outside : 0.0f;
   Surface coverage = Surface::with_default(grey, std::span<const float>(&outside, 1));
   if (feathered) {
-    if (auto built = build_feathered(shape, *feathered, coverage, cancel, done); !built) {
+    if (auto built = build_feathered(*feathered, coverage, cancel, done); !built) {
       return std::unexpected(built.error());
     }
   }
