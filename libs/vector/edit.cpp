@@ -85,7 +85,9 @@ std::optional<Point> curvature_tangent(Point a, Point p, Point b) {
 Point eval(const Segment& segment, double t) { return bezier_point(segment, t); }
 
 std::expected<KnotRef, EditError> add_anchor(Path& path, KnotRef start, double t) {
-  if (!(t > 0.0 && t < 1.0)) return std::unexpected(EditError("`t` must be strictly between 0 and 1"));
+  if (!(t > 0.0 && t < 1.0)) {
+    return std::unexpected(EditError("`t` must be strictly between 0 and 1"));
+  }
   const auto end_index = find_segment(path, start);
   if (!end_index) return std::unexpected(end_index.error());
 

@@ -73,7 +73,8 @@ TEST(RoundedRect, ZeroRadiiNegativeSizesAndSharpCorners) {
   // Negative and NaN radii count as 0.
   EXPECT_EQ(rounded_rect({-3, NaN, 0, -0.0}, 1, 2, 30, 40), rect(1, 2, 30, 40));
   // A negative width is the positive width shifted left.
-  EXPECT_EQ(rounded_rect({4, 4, 4, 4}, 50, 0, -30, -20), rounded_rect({4, 4, 4, 4}, 20, -20, 30, 20));
+  EXPECT_EQ(rounded_rect({4, 4, 4, 4}, 50, 0, -30, -20),
+            rounded_rect({4, 4, 4, 4}, 20, -20, 30, 20));
   EXPECT_EQ(rounded_rect({0, 0, 0, 0}, 50, 0, -30, 20), rect(20, 0, 30, 20));
   // One rounded corner: the others stay single corner knots, starting at the
   // top-left corner.
