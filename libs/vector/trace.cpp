@@ -1,5 +1,6 @@
 #include "libs/vector/trace.hpp"
 
+#include "libs/base/panic.hpp"
 #include "libs/vector/point_ops.hpp"
 
 #include <algorithm>
@@ -383,6 +384,9 @@ std::vector<std::size_t> corners(std::span<const Point> points, bool closed, dou
 
 Segment generate(std::span<const Point> points, std::span<const double> parameters,
                  Point start_tangent, Point end_tangent) {
+  if (points.empty() || parameters.size() < points.size()) {
+    MW_PANIC("trace::generate needs at least one point and one parameter per point");
+  }
   const Point p0 = points.front();
   const Point pn = points.back();
   double c11 = 0.0, c12 = 0.0, c22 = 0.0, x1 = 0.0, x2 = 0.0;
@@ -420,6 +424,7 @@ FitError max_error(std::span<const Point> points, const Segment& segment,
   const std::size_t n = points.size();
   FitError worst{n / 2, 0.0};
   if (n < 3) return worst;
+  if (parameters.size() < n) MW_PANIC("trace::max_error needs one parameter per point");
   for (std::size_t i = 1; i + 1 < n; ++i) {
     const Point d = bezier_point(segment, parameters[i]) - points[i];
     const double e = dot(d, d);

@@ -1,5 +1,6 @@
 #include "libs/vector/trace.hpp"
 
+#include "libs/testing/panic/panic.hpp"
 #include "libs/vector/edit.hpp"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,8 @@ TEST(Walk, ArcLengthAlongOpenAndClosedLines) {
   EXPECT_EQ(walk(square, 1, Direction::Forward, false, 100), (Point{0, 10}));
   EXPECT_EQ(walk(square, 2, Direction::Forward, true, NaN), (Point{10, 10}));
   EXPECT_EQ(walk(square, 2, Direction::Forward, true, INF), (Point{10, 10}));
+  // A negative distance is no walk at all (never a step behind the start).
+  EXPECT_EQ(walk(square, 1, Direction::Forward, true, -3), (Point{10, 0}));
   // Closed: at most n segments, so the walk ends back at its start.
   EXPECT_EQ(walk(square, 0, Direction::Forward, true, 1000), (Point{0, 0}));
 }
@@ -175,6 +178,13 @@ TEST(Fitting, GenerateMaxErrorAndTheDepthLimit) {
   const double exact_u[] = {0, 0.25, 0.75, 1};
   EXPECT_EQ(max_error(on_x, {Point{0, 1}, {1, 1}, {2, 1}, {3, 1}}, exact_u), (FitError{2, 1}));
   EXPECT_EQ(max_error(std::span<const Point>(line, 2), s, u), (FitError{1, 0}));
+  // A parameter list shorter than the run is the caller's broken contract.
+  EXPECT_EQ(marblewick_testing::panic_message(
+                [&] { (void)generate(line, std::span<const double>(u, 3), {1, 0}, {-1, 0}); }),
+            "trace::generate needs at least one point and one parameter per point");
+  EXPECT_EQ(marblewick_testing::panic_message(
+                [&] { (void)max_error(line, s, std::span<const double>(u, 2)); }),
+            "trace::max_error needs one parameter per point");
   // At the depth limit a run is one segment with handles a third of the chord.
   const Point bent[] = {{0, 0}, {5, 5}, {6, 0}};
   std::vector<Segment> out;
