@@ -10,12 +10,12 @@
 #include <fmt/format.h>
 
 #include "libs/base/panic.hpp"
+#include "libs/base/thread_name.hpp"
 #include "zelvo/zelvo-scratch/src/admission.hpp"
 #include "zelvo/zelvo-scratch/src/files/disk.hpp"
 #include "zelvo/zelvo-scratch/src/files/folders.hpp"
 #include "zelvo/zelvo-scratch/src/io.hpp"
 #include "zelvo/zelvo-scratch/src/manager.hpp"
-#include "zelvo/zelvo-scratch/src/thread_name.hpp"
 
 namespace zelvo_scratch {
 namespace {
@@ -113,7 +113,7 @@ std::expected<void, Error> Requests::request(Config config) {
       ended = std::move(worker_);
       try {
         worker_ = std::jthread([this](std::stop_token stop) { run(std::move(stop)); });
-        set_thread_name(worker_, "zelvo-scratch-config");
+        marblewick_base::set_thread_name(worker_, "zelvo-scratch-config");
       } catch (const std::system_error& e) {
         running_ = false;
         ready_.notify_all();

@@ -1,14 +1,12 @@
 #include "zelvo/zelvo-scratch/src/io.hpp"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
+
+#include "libs/base/files/flush.hpp"
 
 namespace zelvo_scratch {
 
@@ -36,35 +34,17 @@ bool timing_lines() {
   return on;
 }
 
-namespace {
-
-int fsync_retrying(int fd) {
-  while (::fsync(fd) != 0) {
-    if (errno != EINTR) return errno;
-  }
-  return 0;
-}
-
-int sync_folder(const std::filesystem::path& folder) {
-  int fd;
-  do {
-    fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno;
-  int error = fsync_retrying(fd);
-  ::close(fd);
-  return error == EINVAL ? 0 : error;
-}
-
-}  // namespace
-
 std::expected<void, std::error_code> sync_data(int fd, const std::filesystem::path& folder) {
   IO_FLUSHES.fetch_add(1, std::memory_order_relaxed);
   const bool timed = profiling();
   const auto start = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
 
-  int error = fsync_retrying(fd);
-  if (error == 0) error = sync_folder(folder);
+  auto synced = marblewick_base::files::flush_file(fd);
+  if (synced) {
+    synced = marblewick_base::files::flush_folder(folder);
+    // A folder whose file system cannot sync directories still holds the file.
+    if (!synced && synced.error() == std::errc::invalid_argument) synced = {};
+  }
 
   if (timed) {
     const auto spent = std::chrono::steady_clock::now() - start;
@@ -72,8 +52,7 @@ std::expected<void, std::error_code> sync_data(int fd, const std::filesystem::pa
         static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count()),
         std::memory_order_relaxed);
   }
-  if (error != 0) return std::unexpected(std::error_code(error, std::system_category()));
-  return {};
+  return synced;
 }
 
 TimingStart timing_start() {

@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "zelvo/zelvo-scratch/src/thread_name.hpp"
+#include "libs/base/thread_name.hpp"
 
 namespace zelvo_scratch {
 namespace {
@@ -72,7 +72,7 @@ std::optional<std::uint64_t> MemoryReadout::cached() {
       if (thread_.joinable()) thread_.join();
       try {
         thread_ = std::jthread([this] { read(); });
-        set_thread_name(thread_, "zelvo-memory-readout");
+        marblewick_base::set_thread_name(thread_, "zelvo-memory-readout");
       } catch (const std::system_error&) {
         busy_.store(false);
       }

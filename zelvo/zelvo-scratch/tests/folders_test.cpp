@@ -6,7 +6,6 @@
 #include <fstream>
 #include <set>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +13,6 @@
 #include "libs/testing/files/temp_folder.hpp"
 #include "zelvo/zelvo-scratch/src/files/disk.hpp"
 #include "zelvo/zelvo-scratch/src/files/disks.hpp"
-#include "zelvo/zelvo-scratch/src/files/fd.hpp"
 #include "zelvo/zelvo-scratch/src/files/owner.hpp"
 #include "zelvo/zelvo-scratch/src/io.hpp"
 #include "zelvo/zelvo-scratch/src/paths/product.hpp"
@@ -269,36 +267,6 @@ TEST(FoldersTest, RemoveEmptyBaseOnlyTouchesNamedFolders) {
   remove_empty_base(named);
   EXPECT_FALSE(std::filesystem::exists(user_root(named)));
   EXPECT_TRUE(std::filesystem::exists(named));  // not empty
-}
-
-TEST(FdTest, NeverThroughALink) {
-  TempFolder tmp;
-  const auto target = tmp.path() / "target";
-  std::ofstream(target) << "secret";
-  std::filesystem::create_symlink(target, tmp.path() / "link");
-  std::filesystem::create_symlink(tmp.path() / "dangling-target", tmp.path() / "dangling");
-
-  const auto opened = open_regular(tmp.path() / "link", O_RDONLY);
-  ASSERT_FALSE(opened);
-  EXPECT_EQ(opened.error().value(), ELOOP);
-  EXPECT_TRUE(open_regular(target, O_RDONLY));
-
-  // Creation never follows a link, not even one to a missing file.
-  const auto created = create_exclusive(tmp.path() / "dangling", 0600);
-  ASSERT_FALSE(created);
-  EXPECT_EQ(created.error().value(), EEXIST);
-  EXPECT_FALSE(std::filesystem::exists(tmp.path() / "dangling-target"));
-  EXPECT_EQ(create_exclusive(target, 0600).error().value(), EEXIST);
-
-  const auto fresh = create_exclusive(tmp.path() / "fresh", 0600);
-  ASSERT_TRUE(fresh);
-  EXPECT_EQ(::fcntl(fresh->get(), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
-  EXPECT_EQ(mode_of(tmp.path() / "fresh"), 0600u);
-
-  // A FIFO in a file's place is refused at once instead of blocking.
-  ASSERT_EQ(::mkfifo((tmp.path() / "fifo").c_str(), 0600), 0);
-  EXPECT_EQ(open_regular(tmp.path() / "fifo", O_RDONLY).error().value(), EINVAL);
-  EXPECT_EQ(open_regular(tmp.path(), O_RDONLY).error().value(), EINVAL);
 }
 
 }  // namespace

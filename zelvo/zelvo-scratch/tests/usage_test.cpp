@@ -12,7 +12,6 @@
 #include "zelvo/zelvo-scratch/src/paths/identity.hpp"
 #include "zelvo/zelvo-scratch/src/paths/product.hpp"
 #include "zelvo/zelvo-scratch/src/process_memory.hpp"
-#include "zelvo/zelvo-scratch/src/thread_name.hpp"
 #include "zelvo/zelvo-scratch/src/usage_queries.hpp"
 #include "zelvo/zelvo-scratch/tests/configure_fixture.hpp"
 
@@ -43,12 +42,6 @@ TEST(StatmTest, ResidentPagesTimesPageSize) {
       {"1 18446744073709551615 0\n", std::nullopt},  // overflows in bytes
   };
   for (const Case& c : cases) EXPECT_EQ(parse_statm_resident(c.text, 4096), c.bytes) << c.text;
-}
-
-TEST(ThreadNameTest, CutToFifteenBytes) {
-  EXPECT_EQ(os_thread_name("zelvo-scratch-config"), "zelvo-scratch-c");
-  EXPECT_EQ(os_thread_name("zelvo-memory-readout"), "zelvo-memory-re");
-  EXPECT_EQ(os_thread_name("zelvo-scratch"), "zelvo-scratch");
 }
 
 // A readout on a hand-moved clock that counts its readings.

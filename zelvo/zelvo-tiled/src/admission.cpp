@@ -5,9 +5,11 @@
 
 #include "libs/base/num_cast.hpp"
 #include "libs/base/panic.hpp"
-#include "zelvo/zelvo-tiled/src/poison_lock.hpp"
+#include "libs/base/poison_mutex.hpp"
 
 namespace zelvo_tiled {
+
+using marblewick_base::PoisonMutex;
 
 namespace admission_detail {
 

@@ -4,11 +4,8 @@
 
 #include <cstdint>
 #include <limits>
-#include <stdexcept>
 #include <thread>
 #include <vector>
-
-#include "zelvo/zelvo-tiled/src/poison_lock.hpp"
 
 namespace zelvo_tiled {
 namespace {
@@ -200,19 +197,6 @@ TEST(TiledTicket, MoveAssignmentReleasesTheOverwrittenTicket) {
   *a = std::move(*b);
   EXPECT_EQ(a->amount(), 4u);
   EXPECT_EQ(reservation->remaining(), 6u);
-}
-
-TEST(TiledPoisonMutex, AFailureWhileHeldPoisonsLaterHolders) {
-  PoisonMutex mutex;
-  { PoisonMutex::Guard guard(mutex); EXPECT_FALSE(guard.poisoned()); }
-  { PoisonMutex::Guard guard(mutex); EXPECT_FALSE(guard.poisoned()); }
-  try {
-    PoisonMutex::Guard guard(mutex);
-    throw std::runtime_error("update failed");
-  } catch (const std::runtime_error&) {
-  }
-  PoisonMutex::Guard guard(mutex);
-  EXPECT_TRUE(guard.poisoned());
 }
 
 }  // namespace

@@ -10,12 +10,14 @@
 #include <fmt/format.h>
 
 #include "libs/base/crc32.hpp"
+#include "libs/base/files/fd.hpp"
 #include "zelvo/zelvo-scratch/src/files/disk.hpp"
-#include "zelvo/zelvo-scratch/src/files/fd.hpp"
 #include "zelvo/zelvo-scratch/src/files/folders.hpp"
 #include "zelvo/zelvo-scratch/src/io.hpp"
 
 namespace zelvo_scratch::files {
+
+using marblewick_base::files::create_exclusive;
 namespace {
 
 template <class T>

@@ -17,6 +17,8 @@
 #include "zelvo/zelvo-scratch/src/utf8.hpp"
 
 namespace zelvo_scratch::files {
+
+using marblewick_base::files::create_exclusive;
 namespace {
 
 std::string shown(const std::filesystem::path& path) {

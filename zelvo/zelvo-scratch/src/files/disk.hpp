@@ -13,10 +13,12 @@
 #include <optional>
 #include <string>
 
+#include "libs/base/files/fd.hpp"
 #include "zelvo/zelvo-scratch/src/error.hpp"
-#include "zelvo/zelvo-scratch/src/files/fd.hpp"
 
 namespace zelvo_scratch::files {
+
+using marblewick_base::files::Fd;
 
 class Disk {
  public:

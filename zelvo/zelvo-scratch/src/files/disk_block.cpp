@@ -9,16 +9,19 @@
 
 #include <fmt/format.h>
 
+#include "libs/base/files/fd.hpp"
 #include "zelvo/zelvo-scratch/src/buffer.hpp"
 #include "zelvo/zelvo-scratch/src/codec.hpp"
 #include "zelvo/zelvo-scratch/src/files/block_file.hpp"
 #include "zelvo/zelvo-scratch/src/files/disk.hpp"
-#include "zelvo/zelvo-scratch/src/files/fd.hpp"
 #include "zelvo/zelvo-scratch/src/io.hpp"
 #include "zelvo/zelvo-scratch/src/paths/identity.hpp"
 #include "zelvo/zelvo-scratch/src/utf8.hpp"
 
 namespace zelvo_scratch::files {
+
+using marblewick_base::files::open_regular;
+using marblewick_base::files::read_full;
 
 std::expected<std::vector<std::byte>, Error> DiskBlock::read(std::uint64_t decoded_length,
                                                              std::size_t element_size) const {

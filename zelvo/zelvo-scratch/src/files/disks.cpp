@@ -15,14 +15,17 @@
 
 #include <fmt/format.h>
 
+#include "libs/base/files/fd.hpp"
 #include "libs/base/memory.hpp"
 #include "libs/base/num_cast.hpp"
-#include "zelvo/zelvo-scratch/src/files/fd.hpp"
 #include "zelvo/zelvo-scratch/src/io.hpp"
 #include "zelvo/zelvo-scratch/src/paths/identity.hpp"
 #include "zelvo/zelvo-scratch/src/utf8.hpp"
 
 namespace zelvo_scratch::files {
+
+using marblewick_base::files::open_regular;
+using marblewick_base::files::read_full;
 namespace {
 
 // Room for tens of thousands of mounts; the rest of a longer table is not read.

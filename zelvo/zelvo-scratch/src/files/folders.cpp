@@ -14,14 +14,16 @@
 
 #include <fmt/format.h>
 
+#include "libs/base/files/fd.hpp"
 #include "zelvo/zelvo-scratch/src/files/disks.hpp"
-#include "zelvo/zelvo-scratch/src/files/fd.hpp"
 #include "zelvo/zelvo-scratch/src/files/synced.hpp"
 #include "zelvo/zelvo-scratch/src/paths/identity.hpp"
 #include "zelvo/zelvo-scratch/src/paths/product.hpp"
 #include "zelvo/zelvo-scratch/src/utf8.hpp"
 
 namespace zelvo_scratch::files {
+
+using marblewick_base::files::open_folder;
 
 std::atomic<std::uint64_t> NONCE{1};
 

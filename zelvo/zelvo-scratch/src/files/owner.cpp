@@ -19,6 +19,9 @@
 #include "zelvo/zelvo-scratch/src/utf8.hpp"
 
 namespace zelvo_scratch::files {
+
+using marblewick_base::files::open_regular;
+using marblewick_base::files::open_folder;
 namespace {
 
 std::optional<struct stat> look(const std::filesystem::path& path) {

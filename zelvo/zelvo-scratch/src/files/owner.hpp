@@ -17,10 +17,12 @@
 #include <string>
 #include <string_view>
 
+#include "libs/base/files/fd.hpp"
 #include "zelvo/zelvo-scratch/src/error.hpp"
-#include "zelvo/zelvo-scratch/src/files/fd.hpp"
 
 namespace zelvo_scratch::files {
+
+using marblewick_base::files::Fd;
 
 inline constexpr std::string_view kMarkerName = ".zelvo-owner";
 inline constexpr std::string_view kMarkerMagic = "ZELVO-SCRATCH-1";

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "zelvo/zelvo-scratch/src/files/fd.hpp"
+#include "libs/base/files/fd.hpp"
 #include "zelvo/zelvo-scratch/src/files/folders.hpp"
 #include "zelvo/zelvo-scratch/src/files/synced.hpp"
 #include "zelvo/zelvo-scratch/src/io.hpp"
@@ -123,7 +123,7 @@ std::expected<double, Error> sample(const std::filesystem::path& root, const Sam
 
   const std::filesystem::path path =
       user / (setup.file_name ? setup.file_name() : temporary_name("speed"));
-  auto fd = files::create_exclusive(path, 0600);
+  auto fd = marblewick_base::files::create_exclusive(path, 0600);
   if (!fd) return std::unexpected(Error::from_system(fd.error()));
   IO_CREATIONS.fetch_add(1, std::memory_order_relaxed);
   const Remove remove(path);

@@ -5,13 +5,13 @@
 #include <exception>
 
 #include "libs/base/panic.hpp"
+#include "libs/base/thread_name.hpp"
 #include "zelvo/zelvo-scratch/src/configure.hpp"
 #include "zelvo/zelvo-scratch/src/files/disks.hpp"
 #include "zelvo/zelvo-scratch/src/files/owner.hpp"
 #include "zelvo/zelvo-scratch/src/io.hpp"
 #include "zelvo/zelvo-scratch/src/paths/identity.hpp"
 #include "zelvo/zelvo-scratch/src/probe/measure.hpp"
-#include "zelvo/zelvo-scratch/src/thread_name.hpp"
 #include "zelvo/zelvo-scratch/src/utf8.hpp"
 #include "zelvo/zelvo-startup/startup.hpp"
 
@@ -252,7 +252,7 @@ bool Probe::start_thread(std::string_view name, std::function<void(std::stop_tok
       } catch (...) {
       }
     });
-    set_thread_name(thread, name);
+    marblewick_base::set_thread_name(thread, name);
     threads_.push_back(Worker{std::move(thread), std::move(done)});
   } catch (const std::system_error&) {
     return false;

@@ -11,8 +11,9 @@
 
 #include <fmt/format.h>
 
+#include "libs/base/files/fd.hpp"
+#include "libs/base/files/flush.hpp"
 #include "libs/base/num_text.hpp"
-#include "zelvo/zelvo-scratch/src/files/fd.hpp"
 #include "zelvo/zelvo-scratch/src/files/folders.hpp"
 #include "zelvo/zelvo-scratch/src/io.hpp"
 #include "zelvo/zelvo-scratch/src/probe/temporary_name.hpp"
@@ -95,15 +96,6 @@ std::expected<void, Error> write_all(int fd, std::string_view bytes) {
   return {};
 }
 
-// Makes a rename in `folder` durable. Not counted: it ends the full flush
-// that sync_data counted.
-void sync_folder(const std::filesystem::path& folder) {
-  auto fd = files::open_folder(folder);
-  if (!fd) return;
-  while (::fsync(fd->get()) != 0 && errno == EINTR) {
-  }
-}
-
 // Deletes the temporary file on every way out until it has been renamed.
 class TemporaryFile {
  public:
@@ -179,7 +171,7 @@ std::optional<SpeedResults> parse_speed_cache(std::string_view text, std::string
 std::optional<SpeedResults> read_speed_cache(const std::filesystem::path& path,
                                              std::string_view set_key) {
   struct stat st {};
-  auto fd = files::open_regular(path, O_RDONLY, &st);
+  auto fd = marblewick_base::files::open_regular(path, O_RDONLY, &st);
   if (!fd || st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > kSpeedCacheMaxBytes) {
     return std::nullopt;
   }
@@ -219,7 +211,7 @@ std::expected<void, Error> write_speed_cache(const std::filesystem::path& path,
   if (auto ok = files::private_dir(parent); !ok) return ok;
 
   TemporaryFile temporary(parent / temporary_name("scratch-speed"));
-  auto fd = files::create_exclusive(temporary.path(), 0600);
+  auto fd = marblewick_base::files::create_exclusive(temporary.path(), 0600);
   if (!fd) {
     temporary.release();  // the name belongs to someone else
     return std::unexpected(Error::from_system(fd.error()));
@@ -245,7 +237,9 @@ std::expected<void, Error> write_speed_cache(const std::filesystem::path& path,
     return std::unexpected(Error::from_errno(errno));
   }
   temporary.release();
-  sync_folder(parent);
+  // Not counted: it ends the full flush that sync_data counted. A failure
+  // leaves a cache that is merely less durable.
+  (void)marblewick_base::files::flush_folder(parent);
   return {};
 }
 

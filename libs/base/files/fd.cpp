@@ -1,11 +1,11 @@
-#include "zelvo/zelvo-scratch/src/files/fd.hpp"
+#include "libs/base/files/fd.hpp"
 
 #include <cerrno>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace zelvo_scratch::files {
+namespace marblewick_base::files {
 namespace {
 
 int open_retrying(const char* path, int flags, unsigned mode = 0) {
@@ -76,4 +76,4 @@ std::expected<Fd, std::error_code> open_folder(const std::filesystem::path& path
   return fd;
 }
 
-}  // namespace zelvo_scratch::files
+}  // namespace marblewick_base::files

@@ -1,10 +1,10 @@
-#include "zelvo/zelvo-scratch/src/thread_name.hpp"
+#include "libs/base/thread_name.hpp"
 
 #include <string>
 
 #include <pthread.h>
 
-namespace zelvo_scratch {
+namespace marblewick_base {
 
 std::string_view os_thread_name(std::string_view name) { return name.substr(0, kOsThreadNameBytes); }
 
@@ -13,4 +13,4 @@ void set_thread_name(std::jthread& thread, std::string_view name) {
   ::pthread_setname_np(thread.native_handle(), cut.c_str());
 }
 
-}  // namespace zelvo_scratch
+}  // namespace marblewick_base

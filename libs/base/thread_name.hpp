@@ -5,7 +5,7 @@
 #include <string_view>
 #include <thread>
 
-namespace zelvo_scratch {
+namespace marblewick_base {
 
 inline constexpr std::size_t kOsThreadNameBytes = 15;
 
@@ -16,4 +16,4 @@ std::string_view os_thread_name(std::string_view name);
 // ignored (a name is only a debugging aid).
 void set_thread_name(std::jthread& thread, std::string_view name);
 
-}  // namespace zelvo_scratch
+}  // namespace marblewick_base

@@ -1,8 +1,7 @@
 #pragma once
-// Owned file descriptors and the two ways the scratch library opens files:
-// an existing file never through a final symbolic link, and a new file only
-// when nothing (not even a dangling link) has that name yet. Every
-// descriptor is close-on-exec.
+// Owned file descriptors and the safe ways to open files: an existing file
+// never through a final symbolic link, and a new file only when nothing (not
+// even a dangling link) has that name yet. Every descriptor is close-on-exec.
 
 #include <cstddef>
 #include <expected>
@@ -13,7 +12,7 @@
 
 #include <sys/stat.h>
 
-namespace zelvo_scratch::files {
+namespace marblewick_base::files {
 
 class Fd {
  public:
@@ -57,4 +56,4 @@ std::size_t read_full(int fd, std::span<std::byte> out);
 // errno as a system error code.
 std::error_code last_error();
 
-}  // namespace zelvo_scratch::files
+}  // namespace marblewick_base::files

@@ -1,13 +1,14 @@
 #pragma once
 // A mutex that remembers being left by an exception. A failure while the
-// lock is held may have left the guarded figures half updated; later users
-// learn of it (admission refuses with Poisoned) while releases still run.
+// lock is held may have left the guarded state half updated; later holders
+// learn of it (and refuse, or report the state as broken) while clean-up
+// paths still run.
 
 #include <atomic>
 #include <exception>
 #include <mutex>
 
-namespace zelvo_tiled {
+namespace marblewick_base {
 
 class PoisonMutex {
  public:
@@ -37,4 +38,4 @@ class PoisonMutex {
   std::atomic<bool> poisoned_{false};
 };
 
-}  // namespace zelvo_tiled
+}  // namespace marblewick_base
