@@ -356,6 +356,120 @@ TEST(FxComposite, DissolveLayerShowsAllOrNothingPerPixel) {
   }
 }
 
+fx::Bevel bevel_of(fx::BevelStyle style, float angle) {
+  fx::Bevel b;
+  b.enabled = true;
+  b.style = style;
+  b.size = 5.0f;
+  b.depth = 1.0f;
+  b.angle = angle;
+  b.altitude = 30.0f;
+  b.gloss_contour = fx::LinearContour{};
+  b.highlight = on();
+  b.highlight_color = rgb(1, 1, 1);
+  b.shadow = on();
+  b.shadow_color = rgb(0, 0, 0);
+  return b;
+}
+
+TEST(FxComposite, BevelStylesPaintTheirSidesLitFromTheAngle) {
+  // Light from 90 degrees comes from above: the top rim is lit, the bottom
+  // one shaded. A lit pixel gains blue and green over the red layer; a
+  // shaded one loses red.
+  const auto lit = [](const Pixel& p) { return p[1] > 0.05f && p[2] > 0.05f; };
+  const auto shaded = [](const Pixel& p) { return p[0] < 0.95f && p[1] < 0.05f; };
+  const Buffer inner =
+      render(layer_with({fx::BevelEmbossEffect{bevel_of(fx::BevelStyle::InnerBevel, 90)}}),
+             square_at, SQUARE);
+  EXPECT_TRUE(lit(at(inner, 32, 17)));
+  EXPECT_TRUE(shaded(at(inner, 32, 46)));
+  expect_px(at(inner, 32, 32), RED, "flat middle");
+  for (std::int32_t y : {13, 14, 15, 48, 49, 50}) {
+    expect_px(at(inner, 32, y), {0, 0, 0, 0}, "inner bevel outside " + std::to_string(y));
+  }
+
+  const Buffer turned =
+      render(layer_with({fx::BevelEmbossEffect{bevel_of(fx::BevelStyle::InnerBevel, 270)}}),
+             square_at, SQUARE);
+  EXPECT_TRUE(shaded(at(turned, 32, 17)));
+  EXPECT_TRUE(lit(at(turned, 32, 46)));
+
+  const Buffer outer =
+      render(layer_with({fx::BevelEmbossEffect{bevel_of(fx::BevelStyle::OuterBevel, 90)}}),
+             square_at, SQUARE);
+  EXPECT_GT(at(outer, 32, 14)[3], 0.0f);
+  EXPECT_GT(at(outer, 32, 49)[3], 0.0f);
+  for (std::int32_t y : {16, 17, 32, 46, 47}) {
+    expect_px(at(outer, 32, y), RED, "outer bevel inside " + std::to_string(y));
+  }
+
+  // An emboss paints after the merge, over the layer and outside it.
+  const Buffer emboss =
+      render(layer_with({fx::BevelEmbossEffect{bevel_of(fx::BevelStyle::Emboss, 90)}}),
+             square_at, SQUARE);
+  EXPECT_TRUE(lit(at(emboss, 32, 16)) || lit(at(emboss, 32, 17)));
+  EXPECT_GT(at(emboss, 32, 14)[3], 0.0f);
+}
+
+TEST(FxComposite, StrokePartLiesOverTheOverlaysScaledByTheMask) {
+  // A split shape layer: the fill part is the red square, the stroke part a
+  // blue band of two columns to its right.
+  Layer layer = layer_with({fx::ColorOverlayEffect{on(), rgb(0, 1, 0)}});
+  const Rect frame = SQUARE.grow(margin(layer));
+  std::vector<float> coverage;
+  for (std::int32_t y = frame.y0; y < frame.y1; ++y) {
+    for (std::int32_t x = frame.x0; x < frame.x1; ++x) coverage.push_back(square_at(x, y));
+  }
+  const FxMaps maps = build_maps(layer, std::move(coverage), frame, {120.0f, 30.0f},
+                                 {{}, ColorMode::Rgb, frame, 16.0, 16.0});
+  Buffer content = Buffer::transparent(CANVAS);
+  Buffer part = Buffer::transparent(CANVAS);
+  std::vector<float> mask(64 * 64, 1.0f);
+  for (std::int32_t y = 0; y < 64; ++y) {
+    for (std::int32_t x = 0; x < 64; ++x) {
+      const auto i = static_cast<std::size_t>(y * 64 + x);
+      if (square_at(x, y) > 0.0f) content.pixels[i] = RED;
+      if (y >= 16 && y < 48 && (x == 46 || x == 47 || x == 48)) part.pixels[i] = {0, 0, 1, 1};
+      if (x == 48) mask[i] = 0.5f;
+    }
+  }
+  Buffer dst = Buffer::transparent(CANVAS);
+  const StrokePart stroke{&part, &mask};
+  composite_with_effects(layer, content, dst, maps, SQUARE, {}, ColorMode::Rgb, &stroke);
+  expect_px(at(dst, 32, 32), {0, 1, 0, 1}, "overlay on the fill part");
+  expect_px(at(dst, 47, 32), {0, 0, 1, 1}, "stroke part over the overlay");
+  expect_px(at(dst, 48, 32), {0, 0, 1, 0.5f}, "stroke part beyond the fill, halved by the mask");
+  expect_px(at(dst, 49, 32), {0, 0, 0, 0}, "nothing beyond the stroke part");
+}
+
+TEST(FxComposite, OutsideStrokeUnderAShapeLayersRim) {
+  // A shape layer whose right column is half covered: drawn from its
+  // outline, the stroke shows through the uncovered half; a feathered shape
+  // (not drawn from its outline) keeps the stroke off its pixels.
+  const auto rim = [](std::int32_t x, std::int32_t y) {
+    return x == 47 && y >= 16 && y < 48 ? 0.5f : square_at(x, y);
+  };
+  marblewick_doc::vector::ShapeLayer shape;
+  marblewick_doc::vector::Subpath sub;
+  for (auto [x, y] : {std::pair{16.0, 16.0}, {47.5, 16.0}, {47.5, 48.0}, {16.0, 48.0}}) {
+    sub.knots.push_back({{x, y}, {x, y}, {x, y}, false});
+  }
+  sub.closed = true;
+  shape.path.subpaths.push_back(sub);
+  shape.fill = marblewick_doc::Fill{marblewick_doc::Fill::Solid{}};
+  Layer plain(marblewick_doc::LayerId{7}, "shape", shape);
+  plain.effects.items = {stroke(3, P::Outside)};
+  const Buffer outlined = render(plain, rim, SQUARE);
+  expect_px(at(outlined, 47, 32), {0.5f, 0, 0.5f, 1}, "half layer over the stroke");
+  expect_px(at(outlined, 49, 32), {0, 0, 1, 1}, "stroke");
+
+  Layer feathered = plain;
+  std::get<marblewick_doc::vector::ShapeLayer>(feathered.content).feather = 2.0f;
+  const Buffer kept = render(feathered, rim, SQUARE);
+  expect_px(at(kept, 47, 32), {1, 0, 0, 0.5f}, "no stroke under the shape's pixels");
+  expect_px(at(kept, 49, 32), {0, 0, 1, 1}, "stroke");
+}
+
 TEST(FxComposite, PremergesLayer) {
   struct Case {
     const char* what;
