@@ -1,0 +1,72 @@
+#pragma once
+// The native document format's root types: the one error value that every
+// operation of the format returns. A short face; the format's other parts
+// live in headers named after what they hold.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace marblewick_format {
+
+// The error of every operation of the native format: a kind and what it
+// carries. `message()` is the text the user reads, shown unchanged by the
+// recovery services, automation, the import dispatch and the history
+// commands.
+class FormatError {
+ public:
+  // In this order; the values are stable.
+  enum Kind : std::uint8_t { Corrupt, Unsupported, TooNew, LimitExceeded, NonFinite, Io, Json };
+
+  static FormatError corrupt(std::string text) { return FormatError(Corrupt, std::move(text)); }
+  static FormatError unsupported(std::string text) {
+    return FormatError(Unsupported, std::move(text));
+  }
+  // `found`: the format number of the file; `newest`: the newest this build reads.
+  static FormatError too_new(std::uint32_t found, std::uint32_t newest) {
+    FormatError e(TooNew, {});
+    e.found_ = found;
+    e.newest_ = newest;
+    return e;
+  }
+  static FormatError limit_exceeded(std::string text) {
+    return FormatError(LimitExceeded, std::move(text));
+  }
+  // `path`: the field path of the non-finite number ("layers[2].opacity").
+  static FormatError non_finite(std::string path) { return FormatError(NonFinite, std::move(path)); }
+  // `description`: the I/O error's own description ("out of memory",
+  // "No such file or directory (errno 2)").
+  static FormatError io(std::string description) { return FormatError(Io, std::move(description)); }
+  // `description`: the JSON reader's or writer's message.
+  static FormatError json(std::string description) {
+    return FormatError(Json, std::move(description));
+  }
+
+  Kind kind() const noexcept { return kind_; }
+  // What the kind carries as text: the message of Corrupt, Unsupported and
+  // LimitExceeded, the path of NonFinite, the description of Io and Json;
+  // empty for TooNew.
+  const std::string& text() const noexcept { return text_; }
+  // TooNew's format numbers; 0 for the other kinds.
+  std::uint32_t found() const noexcept { return found_; }
+  std::uint32_t newest() const noexcept { return newest_; }
+
+  // "corrupt .mwick bundle: {}", "unsupported .mwick feature: {}",
+  // "bundle written by a newer version (format {}, this build reads up to
+  // {})", "limit exceeded: {}", "`{}` is NaN or infinite, which a .mwick
+  // manifest cannot hold; reset that value and save again", "I/O: {}",
+  // "manifest JSON: {}".
+  std::string message() const;
+
+  bool operator==(const FormatError&) const = default;
+
+ private:
+  FormatError(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
+
+  Kind kind_;
+  std::string text_;
+  std::uint32_t found_ = 0;
+  std::uint32_t newest_ = 0;
+};
+
+}  // namespace marblewick_format
