@@ -3,7 +3,10 @@
 // operation of the format returns. A short face; the format's other parts
 // live in headers named after what they hold.
 
+#include "libs/base/files/os_error.hpp"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -34,9 +37,13 @@ class FormatError {
   }
   // `path`: the field path of the non-finite number ("layers[2].opacity").
   static FormatError non_finite(std::string path) { return FormatError(NonFinite, std::move(path)); }
-  // `description`: the I/O error's own description ("out of memory",
-  // "No such file or directory (errno 2)").
-  static FormatError io(std::string description) { return FormatError(Io, std::move(description)); }
+  // An operating-system error, or a kind with a message of our own
+  // (OutOfMemory, "out of memory").
+  static FormatError io(marblewick_base::files::OsError error) {
+    FormatError e(Io, error.message());
+    e.os_error_ = std::move(error);
+    return e;
+  }
   // `description`: the JSON reader's or writer's message.
   static FormatError json(std::string description) {
     return FormatError(Json, std::move(description));
@@ -44,9 +51,13 @@ class FormatError {
 
   Kind kind() const noexcept { return kind_; }
   // What the kind carries as text: the message of Corrupt, Unsupported and
-  // LimitExceeded, the path of NonFinite, the description of Io and Json;
-  // empty for TooNew.
+  // LimitExceeded, the path of NonFinite, the description of the Io and Json
+  // errors; empty for TooNew.
   const std::string& text() const noexcept { return text_; }
+  // Io's error; null for the other kinds.
+  const marblewick_base::files::OsError* os_error() const noexcept {
+    return os_error_ ? &*os_error_ : nullptr;
+  }
   // TooNew's format numbers; 0 for the other kinds.
   std::uint32_t found() const noexcept { return found_; }
   std::uint32_t newest() const noexcept { return newest_; }
@@ -67,6 +78,7 @@ class FormatError {
   std::string text_;
   std::uint32_t found_ = 0;
   std::uint32_t newest_ = 0;
+  std::optional<marblewick_base::files::OsError> os_error_;
 };
 
 }  // namespace marblewick_format

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 namespace marblewick_format {
 namespace {
+
+using marblewick_base::files::OsError;
+using marblewick_base::files::OsErrorKind;
 
 TEST(FormatError, ShownFormOfEachKind) {
   const struct {
@@ -26,7 +30,10 @@ TEST(FormatError, ShownFormOfEachKind) {
       {FormatError::non_finite("layers[2].opacity"), FormatError::NonFinite,
        "`layers[2].opacity` is NaN or infinite, which a .mwick manifest cannot hold; reset that "
        "value and save again"},
-      {FormatError::io("out of memory"), FormatError::Io, "I/O: out of memory"},
+      {FormatError::io(OsError(OsErrorKind::OutOfMemory, "out of memory")), FormatError::Io,
+       "I/O: out of memory"},
+      {FormatError::io(OsError::from_errno(ENOENT)), FormatError::Io,
+       "I/O: No such file or directory (errno 2)"},
       {FormatError::json("EOF while parsing a value at line 1 column 0"), FormatError::Json,
        "manifest JSON: EOF while parsing a value at line 1 column 0"},
   };
@@ -47,6 +54,11 @@ TEST(FormatError, CarriesItsValues) {
   EXPECT_EQ(too_new.newest(), 2u);
   EXPECT_TRUE(too_new.text().empty());
   EXPECT_EQ(FormatError::non_finite("a.b").text(), "a.b");
+  EXPECT_EQ(too_new.os_error(), nullptr);
+  const auto io = FormatError::io(OsError::from_errno(EACCES));
+  ASSERT_NE(io.os_error(), nullptr);
+  EXPECT_EQ(io.os_error()->raw_os_error(), EACCES);
+  EXPECT_EQ(io.os_error()->kind(), OsErrorKind::PermissionDenied);
   EXPECT_EQ(FormatError::corrupt("x"), FormatError::corrupt("x"));
   EXPECT_NE(FormatError::corrupt("x"), FormatError::unsupported("x"));
 }
