@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "libs/color/convert.hpp"
 #include "libs/doc/document.hpp"
 #include "libs/raster/surface.hpp"
+#include "libs/testing/color/cmyk_profiles.hpp"
 
 namespace marblewick_compose::native {
 namespace {
@@ -273,6 +275,37 @@ TEST(NativeCmyk, RenderConvertsThroughTheColourLibrary) {
       }
     }
   }
+}
+
+// The document's own profile converts, whatever space the calling thread
+// has; without a profile the default chain does, even when the caller has a
+// space active.
+TEST(NativeCmyk, RenderConvertsWithTheDocumentsSpace) {
+  namespace convert = marblewick_color::convert;
+  static const convert::ProfileBytes light =
+      cmyk_profiles::share(cmyk_profiles::cmyk_profile_bytes(0.2f));
+  const convert::CmykSpaceHandle light_space = convert::CmykSpace::for_profile(light);
+  ASSERT_TRUE(light_space);
+  doc::Document d = cmyk_doc();
+  d.layers.push_back(raster({{0, 0, 0, 1, 1}}));
+  doc::Layer invert = adjustment(adj::Invert{});
+  invert.opacity = 0.5f;
+  d.layers.push_back(std::move(invert));
+  const std::array<float, 4> inks{0.5f, 0.5f, 0.5f, 0.5f};
+  const auto via = [&](const convert::CmykSpaceHandle& space) {
+    return convert::with_cmyk_space(space, [&] { return convert::cmyk_to_rgb(inks); });
+  };
+  const std::array<float, 3> own = via(light_space);
+  const std::array<float, 3> fallback = via(nullptr);
+  ASSERT_GT(std::abs(own[0] - fallback[0]), 0.05f) << "the profiles must tell apart";
+
+  const auto red_of = [&](const doc::Document& document) {
+    const convert::Restore caller(light_space);
+    return render_cmyk(document, {0, 0, 1, 1}, 1)->pixels[0][0];
+  };
+  EXPECT_NEAR(red_of(d), fallback[0], 1e-6f) << "no profile: the default chain";
+  d.icc_profile = doc::ByteBlock{light};
+  EXPECT_NEAR(red_of(d), own[0], 1e-6f) << "the document's profile";
 }
 
 TEST(NativeCmyk, ChunksOfAnyHeightGiveTheSameBuffer) {
