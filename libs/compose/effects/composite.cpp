@@ -30,14 +30,14 @@ using marblewick_geom::Rect;
 
 namespace {
 
-// A shape value above this (half an 8-bit step) counts as inside.
-constexpr float EPS = 0.0019607844f;
+// A shape value above EMPTY_COVERAGE (half an 8-bit step) counts as inside.
+constexpr float EPS = EMPTY_COVERAGE;
 
 float clamp01(float v) { return std::fmin(std::fmax(v, 0.0f), 1.0f); }
 
 bool is_interior_blend(BlendMode mode) { return mode != BlendMode::Normal; }
 
-// Inner and outer band of a stroke.
+// The part of a stroke lying inside the layer's edge.
 float inner_width(const fx::StrokeFx& s) {
   switch (s.position) {
     case fx::StrokePosition::Inside:
@@ -45,17 +45,6 @@ float inner_width(const fx::StrokeFx& s) {
     case fx::StrokePosition::Center:
       return s.size / 2.0f;
     case fx::StrokePosition::Outside:
-      break;
-  }
-  return 0.0f;
-}
-float outer_width(const fx::StrokeFx& s) {
-  switch (s.position) {
-    case fx::StrokePosition::Outside:
-      return s.size;
-    case fx::StrokePosition::Center:
-      return s.size / 2.0f;
-    case fx::StrokePosition::Inside:
       break;
   }
   return 0.0f;
@@ -115,7 +104,7 @@ struct Work {
   // The gradient frame of a stroke: the maps' frame for its outer width,
   // else the layer frame.
   const Rect& stroke_frame(const fx::StrokeFx& s) const {
-    const float wo = outer_width(s);
+    const float wo = stroke_outer_width(s);
     for (const OutlineFrame& f : maps.stroke_frames) {
       if (std::bit_cast<std::uint32_t>(f.distance) == std::bit_cast<std::uint32_t>(wo)) {
         return f.rect;
@@ -318,7 +307,7 @@ const std::optional<std::vector<float>>& outside_field(const Work& w, float wo) 
 void paint_outside_strokes(const Work& w, Buffer& exterior, const Buffer& interior) {
   const bool any = std::ranges::any_of(w.items, [](const Item& item) {
     const auto* s = std::get_if<fx::StrokeEffect>(item.effect);
-    return s != nullptr && outer_width(s->value) > 0.0f;
+    return s != nullptr && stroke_outer_width(s->value) > 0.0f;
   });
   if (!any) return;
   const bool shape_layer =
@@ -330,7 +319,7 @@ void paint_outside_strokes(const Work& w, Buffer& exterior, const Buffer& interi
     const auto* e = std::get_if<fx::StrokeEffect>(item.effect);
     if (e == nullptr) continue;
     const fx::StrokeFx& s = e->value;
-    const float wo = outer_width(s);
+    const float wo = stroke_outer_width(s);
     if (!(wo > 0.0f)) continue;
     const auto& field = outside_field(w, wo);
     if (!field) continue;

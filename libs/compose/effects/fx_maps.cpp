@@ -25,19 +25,6 @@ namespace {
 
 constexpr float DEG_TO_RAD = 0.017453292f;
 
-// The part of a stroke lying outside the layer's edge: 0 for Inside.
-float outer_width(const fx::StrokeFx& stroke) {
-  switch (stroke.position) {
-    case fx::StrokePosition::Outside:
-      return stroke.size;
-    case fx::StrokePosition::Center:
-      return stroke.size / 2.0f;
-    case fx::StrokePosition::Inside:
-      break;
-  }
-  return 0.0f;
-}
-
 // The satin's map: two copies of the shape shifted apart along its angle,
 // blurred, and strongest where they disagree.
 Map satin_map(const Map& shape, const fx::Satin& satin) {
@@ -100,7 +87,7 @@ void build_stroke_fields(FxMaps& out, const marblewick_doc::Layer& layer,
   bool narrow = false;  // an outer width above 0 and below 20: the chamfer field
   bool wide = false;    // an outer width of 20 or more: the exact field
   for (const fx::StrokeFx* stroke : strokes) {
-    const float wo = outer_width(*stroke);
+    const float wo = stroke_outer_width(*stroke);
     if (wo > 0.0f) (wo < 20.0f ? narrow : wide) = true;
   }
   out.inside = dist_inside_by(out.shape, true);
@@ -116,7 +103,7 @@ void build_stroke_fields(FxMaps& out, const marblewick_doc::Layer& layer,
   const Rect covered = covered_bounds(out.shape, out.frame);
   for (const fx::StrokeFx* stroke : strokes) {
     if (!std::holds_alternative<fx::GradientPaint>(stroke->paint)) continue;
-    const float wo = outer_width(*stroke);
+    const float wo = stroke_outer_width(*stroke);
     const bool known = std::ranges::any_of(out.stroke_frames, [wo](const OutlineFrame& f) {
       return std::bit_cast<std::uint32_t>(f.distance) == std::bit_cast<std::uint32_t>(wo);
     });
@@ -125,6 +112,18 @@ void build_stroke_fields(FxMaps& out, const marblewick_doc::Layer& layer,
 }
 
 }  // namespace
+
+float stroke_outer_width(const fx::StrokeFx& stroke) {
+  switch (stroke.position) {
+    case fx::StrokePosition::Outside:
+      return stroke.size;
+    case fx::StrokePosition::Center:
+      return stroke.size / 2.0f;
+    case fx::StrokePosition::Inside:
+      break;
+  }
+  return 0.0f;
+}
 
 std::vector<float> FxMaps::crop_vec(std::span<const float> source, const Rect& rect,
                                     float outside) const {

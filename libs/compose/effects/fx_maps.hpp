@@ -20,6 +20,9 @@ struct Layer;
 namespace marblewick_doc::pattern {
 struct Pattern;
 }
+namespace marblewick_doc::effects {
+struct StrokeFx;
+}
 
 namespace marblewick_compose::pattern {
 class PreparedPatterns;
@@ -75,6 +78,11 @@ struct PaintContext {
   double origin_x = 0.0;
   double origin_y = 0.0;
 };
+
+// The part of a stroke effect lying outside the layer's edge: its size for
+// Outside, half of it for Center, 0 for Inside. Strokes of one outer width
+// share a distance field class and a gradient frame.
+float stroke_outer_width(const marblewick_doc::effects::StrokeFx& stroke);
 
 // The maps of `layer` from its coverage over `frame` (width × height values,
 // consumed).
