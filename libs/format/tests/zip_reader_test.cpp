@@ -1,9 +1,13 @@
+#include "libs/format/tests/run_tool.hpp"
 #include "libs/format/tests/zip_test_support.hpp"
 #include "libs/format/zip.hpp"
+#include "libs/testing/files/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -58,6 +62,20 @@ TEST(ZipReader, CommentsAndTheEndRecordSearch) {
   const auto reader = ZipReader::open(archive);
   ASSERT_TRUE(reader) << reader.error().message();
   EXPECT_EQ(*reader->read_by_name("a", kAny), bytes_of("1"));
+
+  // A comment holding a whole end record that meets all three tests (it
+  // reaches the end of the bytes and its empty directory ends where it
+  // starts): the highest such record is the one taken.
+  Bytes decoy = stored_archive({{"a", "1"}});
+  const std::size_t inner = decoy.size();
+  set_u16(decoy, end_record(decoy) + 20, 22);
+  const Bytes inner_record = {0x50, 0x4b, 0x05, 0x06, 0, 0, 0, 0, 0, 0, 0, 0,
+                              0,    0,    0,    0,    0, 0, 0, 0, 0, 0};
+  decoy.insert(decoy.end(), inner_record.begin(), inner_record.end());
+  set_u32(decoy, inner + 16, static_cast<std::uint32_t>(inner));
+  const auto misled = ZipReader::open(decoy);
+  ASSERT_TRUE(misled) << misled.error().message();
+  EXPECT_TRUE(misled->entries().empty());
 
   // The longest comment still lets the search reach the record.
   Bytes longest = stored_archive({{"a", "1"}});
@@ -115,6 +133,48 @@ TEST(ZipReader, DeflatedEntries) {
     ASSERT_TRUE(read) << read.error().message();
     EXPECT_TRUE(read->empty());
   }
+}
+
+TEST(ZipReader, ReadsPythonZipfileArchives) {
+  const auto python = testing::find_program("python3");
+  if (!python) GTEST_SKIP() << "python3 not found";
+  marblewick_testing::TempFolder folder("mw-zip");
+  // Deflated entries written to an unseekable stream, so that each carries
+  // a data descriptor (flag bit 3) and its local header holds no sizes.
+  const std::string script = R"(
+import io, sys, zipfile
+class Unseekable(io.RawIOBase):
+    def __init__(self, f): self.f = f
+    def writable(self): return True
+    def write(self, b): return self.f.write(b)
+with open(sys.argv[1], 'wb') as f:
+    with zipfile.ZipFile(Unseekable(f), 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr('text/a.txt', 'hello ' * 5000)
+        z.writestr('empty', b'')
+        z.writestr('stored.bin', bytes(range(256)), compress_type=zipfile.ZIP_STORED)
+        z.writestr('\u00e9t\u00e9.txt', 'summer')
+)";
+  const auto path = folder.path() / "python.zip";
+  const auto made = testing::run_tool(*python, {"-c", script, path.string()});
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  std::ifstream in(path, std::ios::binary);
+  const Bytes archive((std::istreambuf_iterator<char>(in)), {});
+
+  ASSERT_GT(archive.size(), 8u);
+  EXPECT_NE(archive[6] & 0x08, 0) << "the first entry has no data descriptor";
+
+  const auto reader = ZipReader::open(archive);
+  ASSERT_TRUE(reader) << reader.error().message();
+  ASSERT_EQ(reader->entries().size(), 4u);
+  EXPECT_EQ(reader->entries()[0].method, 8);
+  std::string hello;
+  for (int i = 0; i < 5000; ++i) hello += "hello ";
+  EXPECT_EQ(*reader->read_by_name("text/a.txt", kAny), bytes_of(hello));
+  EXPECT_TRUE(reader->read_by_name("empty", kAny)->empty());
+  Bytes all(256);
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);
+  EXPECT_EQ(*reader->read_by_name("stored.bin", kAny), all);
+  EXPECT_EQ(*reader->read_by_name("\xC3\xA9t\xC3\xA9.txt", kAny), bytes_of("summer"));
 }
 
 TEST(ZipReader, MaximumIsInclusive) {

@@ -230,6 +230,11 @@ std::expected<std::vector<std::uint8_t>, FormatError> ZipReader::read(const Entr
   std::vector<std::uint8_t> out;
   switch (entry.method) {
     case kMethodStored:
+      // Sizes that differ fail below in any case; refusing them here spares
+      // copying a large range that was never this entry's.
+      if (entry.compressed_size != entry.size) {
+        return corrupt(fmt::format("zip entry `{}` has wrong size", entry.name));
+      }
       out.assign(input.begin(), input.end());
       break;
     case kMethodDeflate: {
