@@ -2,7 +2,11 @@
 // Channel plane compression: the method code of a stored plane set and its
 // shape.
 
+#include "libs/psd/error.hpp"
+
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace marblewick_psd::compression {
 
@@ -34,7 +38,42 @@ struct PlaneLayout {
   std::uint16_t depth = 8;
   bool long_counts = false;  // 4-byte RLE row counts (PSB, smart-filter planes)
 
+  // Bytes of one row: ceil(width / 8) at depth 1, else width x
+  // max(depth / 8, 1), saturating instead of overflowing.
+  std::uint64_t row_len() const noexcept;
+  // planes x height rows x row_len(): the limit "decoded size overflow"
+  // when a product overflows, "decoded channel data exceeds
+  // MAX_DECODED_BYTES" when it is above `budget`.
+  error::PsdResult<std::uint64_t> decoded_len(std::uint64_t budget = MAX_DECODED_BYTES) const;
+
   bool operator==(const PlaneLayout&) const = default;
 };
+
+// The decoded bytes of a stored plane set: exactly decoded_len() bytes, or
+// the first failure. Every size test (the budget, RLE's 64-fold
+// plausibility, ZIP's 1032-fold first reservation) and the memory
+// admission run before the output is reserved.
+error::PsdResult<std::vector<std::uint8_t>> decode_planes(
+    Compression compression, std::span<const std::uint8_t> stored, const PlaneLayout& layout,
+    std::uint64_t budget = MAX_DECODED_BYTES);
+
+// Whether the stored bytes can hold the decoded plane set, keeping no
+// output: raw and RLE lengths are checked, ZIP streams of at most
+// MAX_DECODED_BYTES are inflated to the end, other methods pass.
+error::PsdResult<void> validate_planes(Compression compression,
+                                       std::span<const std::uint8_t> stored,
+                                       const PlaneLayout& layout);
+
+// Inflates one zlib stream that must produce at least `declared` bytes
+// and at most 1 MiB more; with `keep`, the first `declared` bytes, else an
+// empty vector.
+error::PsdResult<std::vector<std::uint8_t>> inflate_checked(std::span<const std::uint8_t> zlib,
+                                                            std::uint64_t declared, bool keep);
+
+// Undoes the row prediction of ZIP with prediction in place (depth 1 and 8
+// by bytes, 16 by big-endian samples, 32 by byte planes); a final part
+// shorter than a row stays unchanged. Other depths are unsupported
+// "prediction for depth {}".
+error::PsdResult<void> unpredict(std::span<std::uint8_t> bytes, const PlaneLayout& layout);
 
 }  // namespace marblewick_psd::compression

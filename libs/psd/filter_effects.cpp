@@ -35,4 +35,13 @@ PsdResult<std::uint64_t> EffectsPlane::checked_decoded_len(std::uint64_t width,
   return *len;
 }
 
+PsdResult<std::vector<std::uint8_t>> EffectsPlane::decode(std::uint64_t width,
+                                                          std::uint64_t height,
+                                                          std::uint16_t depth,
+                                                          std::uint64_t budget) const {
+  if (auto len = checked_decoded_len(width, height, depth); !len)
+    return std::unexpected(len.error());
+  return compression::decode_planes(compression, data, {1, width, height, depth, true}, budget);
+}
+
 }  // namespace marblewick_psd::filter_effects

@@ -26,6 +26,11 @@ struct EffectsPlane {
   // can hold".
   PsdResult<std::uint64_t> checked_decoded_len(std::uint64_t width, std::uint64_t height,
                                                std::uint16_t depth) const;
+  // The decoded samples of the plane, after checked_decoded_len(); the
+  // budget is MAX_DECODED_BYTES unless a caller passes a smaller one.
+  PsdResult<std::vector<std::uint8_t>> decode(
+      std::uint64_t width, std::uint64_t height, std::uint16_t depth,
+      std::uint64_t budget = compression::MAX_DECODED_BYTES) const;
 
   bool operator==(const EffectsPlane&) const = default;
 };
