@@ -72,18 +72,24 @@ std::optional<std::uint64_t> find_end_record(std::span<const std::uint8_t> bytes
 
 struct Inflater {
   z_stream stream{};
-  bool ready = false;
+  int status = Z_OK;
 
-  Inflater() { ready = inflateInit2(&stream, -MAX_WBITS) == Z_OK; }  // raw: no header, no trailer
+  Inflater() { status = inflateInit2(&stream, -MAX_WBITS); }  // raw: no header, no trailer
   ~Inflater() {
-    if (ready) inflateEnd(&stream);
+    if (status == Z_OK) inflateEnd(&stream);
   }
   Inflater(const Inflater&) = delete;
   Inflater& operator=(const Inflater&) = delete;
 };
 
-std::string zlib_message(const z_stream& stream, int code) {
-  return stream.msg != nullptr ? std::string(stream.msg) : std::string(zError(code));
+// A decoder that cannot get memory is the machine's fault, not the entry's.
+std::unexpected<FormatError> decoder_error(const Entry& entry, const z_stream& stream, int code) {
+  if (code == Z_MEM_ERROR) {
+    return std::unexpected(FormatError::io(marblewick_base::files::OsError(
+        marblewick_base::files::OsErrorKind::OutOfMemory, "out of memory")));
+  }
+  const char* message = stream.msg != nullptr ? stream.msg : zError(code);
+  return corrupt(fmt::format("zip entry `{}`: {}", entry.name, message));
 }
 
 // Decodes the raw DEFLATE stream `input` of `entry`, allowing one byte
@@ -96,10 +102,7 @@ std::expected<std::vector<std::uint8_t>, FormatError> inflate_entry(
   out.reserve(std::min({ratio_bound, entry.size, kMaxInflateReserve}));
 
   Inflater inflater;
-  if (!inflater.ready) {
-    return corrupt(fmt::format("zip entry `{}`: {}", entry.name,
-                               zlib_message(inflater.stream, Z_MEM_ERROR)));
-  }
+  if (inflater.status != Z_OK) return decoder_error(entry, inflater.stream, inflater.status);
   z_stream& z = inflater.stream;
   // Compressed sizes come from 32-bit fields, so the input fits zlib's uInt.
   z.next_in = const_cast<Bytef*>(input.data());
@@ -119,9 +122,7 @@ std::expected<std::vector<std::uint8_t>, FormatError> inflate_entry(
       return corrupt(fmt::format("zip entry `{}` has wrong size", entry.name));
     }
     if (code == Z_STREAM_END) break;
-    if (code != Z_OK && code != Z_BUF_ERROR) {
-      return corrupt(fmt::format("zip entry `{}`: {}", entry.name, zlib_message(z, code)));
-    }
+    if (code != Z_OK && code != Z_BUF_ERROR) return decoder_error(entry, z, code);
     if (z.avail_in == in_before && produced == 0) {
       return corrupt(fmt::format("zip entry `{}`: incomplete deflate stream", entry.name));
     }
