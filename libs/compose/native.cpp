@@ -64,10 +64,22 @@ bool all_zero(const std::vector<float>& samples) {
   return std::ranges::all_of(samples, [](float v) { return v == 0.0f; });
 }
 
+// Measures the content bounds of every raster item, once for all bands.
+void measure(std::vector<Item>& items) {
+  for (Item& item : items) {
+    if (const auto* surface = std::get_if<const Surface*>(&item.source)) {
+      item.content = bounds::content_bounds(**surface);
+    }
+  }
+}
+
 // Lays a raster item over the accumulator.
 void lay_raster(const Item& item, const Surface& surface, const Rect& rect, std::size_t n,
                 std::vector<float>& acc, std::vector<float>& samples, std::vector<float>& mask) {
-  if (item.content.intersect(rect).is_empty() && all_zero(surface.default_pixel())) return;
+  if (all_zero(surface.default_pixel())) {
+    const Rect content = item.content ? *item.content : bounds::content_bounds(surface);
+    if (content.intersect(rect).is_empty()) return;
+  }
   const std::size_t spp = surface.format().samples();
   const bool has_alpha = surface.format().alpha;
   // Untiled cells are left unwritten when the default pixel is zero.
@@ -167,8 +179,7 @@ bool collect(std::span<const doc::Layer> layers, marblewick_color::SampleType de
         if (const auto* raster = std::get_if<doc::Raster>(&layer.content)) {
           if (raster->surface.format().mode != ColorMode::Cmyk) return false;
           items.push_back(Item{&raster->surface, native_walk::enabled_mask(layer),
-                               native_walk::item_opacity(layer),
-                               bounds::content_bounds(raster->surface)});
+                               native_walk::item_opacity(layer), std::nullopt});
           return true;
         }
         if (!allowed) return false;
@@ -176,7 +187,7 @@ bool collect(std::span<const doc::Layer> layers, marblewick_color::SampleType de
         std::optional<InkOp> op = ink_op(adjustment, depth);
         if (!op) return false;
         items.push_back(Item{std::move(*op), native_walk::enabled_mask(layer),
-                             native_walk::item_opacity(layer), Rect{}});
+                             native_walk::item_opacity(layer), std::nullopt});
         return true;
       });
 }
@@ -210,8 +221,9 @@ void InkStack::composite(const Rect& rect, std::vector<float>& acc, std::vector<
 
 std::optional<Buffer> render_cmyk(const doc::Document& document, const Rect& rect,
                                   std::int32_t band_rows) {
-  const std::optional<InkStack> stack = InkStack::new_(document);
+  std::optional<InkStack> stack = InkStack::new_(document);
   if (!stack || !stack->has_adjustment()) return std::nullopt;
+  measure(stack->items);
   const marblewick_color::convert::CmykSpaceHandle space =
       document.icc_profile
           ? marblewick_color::convert::CmykSpace::for_profile(document.icc_profile->data)
@@ -238,8 +250,9 @@ std::optional<Buffer> render_cmyk(const doc::Document& document, const Rect& rec
 std::optional<Surface> flatten_cmyk(const doc::Document& document, const Rect& rect,
                                     const marblewick_color::PixelFormat& format, bool onto_white) {
   if (format.mode != ColorMode::Cmyk) return std::nullopt;
-  const std::optional<InkStack> stack = InkStack::new_(document);
+  std::optional<InkStack> stack = InkStack::new_(document);
   if (!stack) return std::nullopt;
+  measure(stack->items);
   Surface out = Surface::new_(format);
   if (rect.is_empty()) return out;
   const std::int64_t rows = flatten_band_rows(rect.width());

@@ -65,9 +65,10 @@ struct Item {
   const marblewick_doc::LayerMask* mask = nullptr;
   // The layer's opacity × fill opacity, clamped to 0..1 (NaN 0).
   float opacity = 0.0f;
-  // Raster items: the surface's content bounds, measured once when the item
-  // is collected, so bands need not ask again.
-  marblewick_geom::Rect content{};
+  // Raster items: the surface's content bounds once measured (the render
+  // and the flattener measure every item once per call, after deciding to
+  // composite); none: each composite measures them itself.
+  std::optional<marblewick_geom::Rect> content;
 
   bool is_adjustment() const { return std::holds_alternative<InkOp>(source); }
 };

@@ -36,12 +36,24 @@ bool default_transparent(const Surface& surface) {
   return surface.default_pixel().back() <= 0.0f;
 }
 
+// Measures the content bounds of every raster item, once for all bands.
+void measure(std::vector<Item>& items) {
+  for (Item& item : items) {
+    if (const auto* surface = std::get_if<const Surface*>(&item.source)) {
+      item.content = bounds::content_bounds(**surface);
+    }
+  }
+}
+
 // Lays a raster item over the accumulator (Normal at full strength, on
 // stored values; never rounded).
 void lay_raster(const Item& item, const Surface& surface, const Rect& rect, std::size_t n,
                 std::vector<float>& result, std::vector<float>& samples,
                 std::vector<float>& mask) {
-  if (item.content.intersect(rect).is_empty() && default_transparent(surface)) return;
+  if (default_transparent(surface)) {
+    const Rect content = item.content ? *item.content : bounds::content_bounds(surface);
+    if (content.intersect(rect).is_empty()) return;
+  }
   const marblewick_color::PixelFormat& format = surface.format();
   const std::size_t spp = format.samples();
   const std::size_t colours = std::min(marblewick_color::channels(format.mode), LAB);
@@ -152,8 +164,7 @@ bool collect(std::span<const doc::Layer> layers, SampleType depth, bool adjustme
         if (const auto* raster = std::get_if<doc::Raster>(&layer.content)) {
           if (raster->surface.format().mode != ColorMode::Lab) return false;
           items.push_back(Item{&raster->surface, native_walk::enabled_mask(layer),
-                               native_walk::item_opacity(layer),
-                               bounds::content_bounds(raster->surface)});
+                               native_walk::item_opacity(layer), std::nullopt});
           return true;
         }
         if (!allowed) return false;
@@ -161,7 +172,7 @@ bool collect(std::span<const doc::Layer> layers, SampleType depth, bool adjustme
             adjust::lab_stored_op(std::get<adjust::Adjustment>(layer.content), depth);
         if (!op) return false;
         items.push_back(Item{std::move(*op), native_walk::enabled_mask(layer),
-                             native_walk::item_opacity(layer), Rect{}});
+                             native_walk::item_opacity(layer), std::nullopt});
         return true;
       });
 }
@@ -202,6 +213,7 @@ std::optional<Buffer> render_lab(const doc::Document& document, const Rect& rect
   if (!collect(document.layers, document.depth, true, items, 0)) return std::nullopt;
   if (std::ranges::none_of(items, [](const Item& item) { return item.is_operation(); }))
     return std::nullopt;
+  measure(items);
   const LabStack stack = LabStack::for_depth(std::move(items), document.depth);
   Buffer out = Buffer::transparent(rect);
   if (rect.is_empty()) return out;
@@ -224,6 +236,7 @@ std::optional<Surface> flatten_lab(const doc::Document& document, const Rect& re
   if (format.mode != ColorMode::Lab || document.mode != ColorMode::Lab) return std::nullopt;
   std::vector<Item> items;
   if (!collect(document.layers, document.depth, true, items, 0)) return std::nullopt;
+  measure(items);
   const LabStack stack = LabStack::for_depth(std::move(items), document.depth);
   Surface out = Surface::new_(format);
   if (rect.is_empty()) return out;

@@ -48,7 +48,7 @@ Item pixels(const Surface& s, float opacity = 1.0f) {
 
 Item operation(adjust::LabOp op, float opacity = 1.0f,
                const doc::LayerMask* mask = nullptr) {
-  return Item{std::move(op), mask, opacity, Rect{}};
+  return Item{std::move(op), mask, opacity, std::nullopt};
 }
 
 std::vector<Lab> composite_row(const LabStack& stack, const Rect& rect) {
@@ -135,6 +135,11 @@ TEST(NativeLab, PixelsMixBottomFirstOnStoredValues) {
     const std::vector<Lab> got = composite_row(stack, {0, 0, 3, 1});
     ASSERT_EQ(got.size(), 3u) << row.what;
     for (std::size_t x = 0; x < 3; ++x) expect_lab(got[x], row.want[x], row.what);
+    // Unmeasured items measure their bounds themselves, to the same result.
+    std::vector<Item> unmeasured = row.items;
+    for (Item& item : unmeasured) item.content.reset();
+    EXPECT_EQ(composite_row(LabStack::for_depth(unmeasured, SampleType::U8), {0, 0, 3, 1}), got)
+        << row.what;
   }
   const LabStack replace = LabStack::for_depth({pixels(bottom), pixels(opaque)}, SampleType::U8);
   EXPECT_EQ(composite_row(replace, {0, 0, 1, 1})[0], (Lab{0.33f, 0.44f, 0.55f, 1}))
