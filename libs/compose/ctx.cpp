@@ -5,6 +5,7 @@
 
 #include "libs/base/num_cast.hpp"
 #include "libs/base/siphash.hpp"
+#include "libs/compose/adjust/modes.hpp"
 #include "libs/compose/fx_region_bytes.hpp"
 #include "libs/compose/layer_bounds.hpp"
 #include "libs/compose/layer_identity.hpp"
@@ -129,6 +130,13 @@ PreparedTones* Ctx::tones_for(const doc::adjust::Adjustment& adjustment) const {
     if (tones[i].adjustment == &adjustment) return &tones[i];
   }
   return nullptr;
+}
+
+void Ctx::apply_adjustment(const doc::adjust::Adjustment& adjustment, Buffer& pixels) const {
+  PreparedTones* prepared = tones_for(adjustment);
+  adjust::apply_adjustment(adjustment, pixels.pixels, pixels.rect,
+                           prepared != nullptr ? &prepared->tables : nullptr, tone_gamma, depth,
+                           mode);
 }
 
 }  // namespace marblewick_compose

@@ -27,6 +27,7 @@
 #include "libs/base/once_cell.hpp"
 #include "libs/color/color.hpp"
 #include "libs/compose/adjust/tones.hpp"
+#include "libs/compose/buffer.hpp"
 #include "libs/doc/document.hpp"
 #include "libs/geom/rect.hpp"
 #include "libs/vector/vector_mask.hpp"
@@ -149,6 +150,11 @@ struct Ctx {
   // The prepared tones of `adjustment` (compared by address), when it is one
   // of the context's.
   PreparedTones* tones_for(const marblewick_doc::adjust::Adjustment& adjustment) const;
+
+  // Applies `adjustment` to every pixel of `pixels` in place (alpha kept):
+  // Levels and Curves of the document through their prepared tone tables,
+  // everything else by the document's mode and depth.
+  void apply_adjustment(const marblewick_doc::adjust::Adjustment& adjustment, Buffer& pixels) const;
 
  private:
   Ctx(const marblewick_doc::Document* document, pattern::PreparedPatterns& patterns,

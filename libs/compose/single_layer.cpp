@@ -1,9 +1,16 @@
 #include "libs/compose/single_layer.hpp"
 
+#include <cmath>
 #include <variant>
 
 #include "libs/compose/ctx.hpp"
-#include "libs/doc/layer.hpp"
+#include "libs/compose/fill_content.hpp"
+#include "libs/compose/gradient_fill.hpp"
+#include "libs/compose/masks.hpp"
+#include "libs/compose/pattern.hpp"
+#include "libs/compose/render_scope.hpp"
+#include "libs/compose/stack.hpp"
+#include "libs/doc/document.hpp"
 
 namespace marblewick_compose {
 namespace {
@@ -24,7 +31,106 @@ void collect_tones(std::span<const marblewick_doc::Layer> layers, std::size_t de
   }
 }
 
+// Oversized renders give the empty buffer.
+constexpr std::uint64_t MAX_RENDER_PIXELS = 1073741824;
+
+// A feather that counts: finite and, taken as at least 0, above 0.
+bool feathered(float feather) { return std::isfinite(feather) && feather > 0.0f; }
+
+std::optional<Buffer> fill_content(const marblewick_doc::Layer& layer,
+                                   const marblewick_doc::Fill& fill,
+                                   const marblewick_geom::Rect& rect, const Ctx& ctx) {
+  if (layer.fill_cache && layer.fill_cache->fill == fill) {
+    return surface_to_buffer(layer.fill_cache->surface, rect);
+  }
+  const marblewick_geom::Rect frame = fill_frame(layer, ctx.canvas);
+  if (ctx.mode == marblewick_color::ColorMode::Cmyk) {
+    const bool solid = std::holds_alternative<marblewick_doc::Fill::Solid>(fill.value);
+    const marblewick_geom::Rect target = solid ? marblewick_geom::Rect{0, 0, 1, 1} : rect;
+    if (const auto cmyk = gradient_fill::render_cmyk_fill(fill, target, frame, ctx.depth)) {
+      if (!solid) return surface_to_buffer(*cmyk, rect);
+      const Buffer one = surface_to_buffer(*cmyk, target);
+      Buffer out = Buffer::transparent(rect);
+      std::fill(out.pixels.begin(), out.pixels.end(), one.pixels.front());
+      return out;
+    }
+  }
+  std::optional<float> levels;
+  if (ctx.depth == marblewick_color::SampleType::U8) levels = 255.0f;
+  if (ctx.depth == marblewick_color::SampleType::U16) levels = 32768.0f;
+  return render_fill(fill, rect, frame, *ctx.patterns, levels);
+}
+
 }  // namespace
+
+Buffer render_layer(const marblewick_doc::Layer& layer, const marblewick_geom::Rect& rect) {
+  if (rect.area() > MAX_RENDER_PIXELS) return Buffer::empty();
+  Buffer out = Buffer::transparent(rect);
+  pattern::PreparedPatterns patterns({}, marblewick_color::ColorMode::Rgb);
+  const Ctx ctx = Ctx::standalone(layer, rect, patterns);
+  composite_stack_at(std::span(&layer, 1), out, ctx, true, false);
+  return out;
+}
+
+Buffer render_layer_in(const marblewick_doc::Document& doc, const marblewick_doc::Layer& layer,
+                       const marblewick_geom::Rect& rect) {
+  if (rect.is_empty()) return Buffer::transparent(rect);
+  if (rect.area() > MAX_RENDER_PIXELS) return Buffer::empty();
+  pattern::PreparedPatterns patterns(doc.patterns, pattern::display_mode(doc.mode));
+  const Ctx ctx = Ctx::for_doc(doc, patterns);
+  const RenderScope scope(doc);
+  Buffer out = Buffer::transparent(rect);
+  composite_stack_at(std::span(&layer, 1), out, ctx, true, false);
+  return out;
+}
+
+std::optional<Buffer> render_content(const marblewick_doc::Layer& layer,
+                                     const marblewick_geom::Rect& rect, const Ctx& ctx) {
+  namespace doc = marblewick_doc;
+  std::optional<Buffer> content;
+  if (const auto* group = std::get_if<doc::Group>(&layer.content)) {
+    content = Buffer::transparent(rect);
+    composite_stack_at(group->children, *content, ctx, false, true);
+  } else if (std::holds_alternative<doc::adjust::Adjustment>(layer.content)) {
+    return std::nullopt;
+  } else if (const auto* fill = std::get_if<doc::Fill>(&layer.content)) {
+    content = fill_content(layer, *fill, rect, ctx);
+  } else if (const marblewick_raster::Surface* surface = layer.surface()) {
+    content = scratch_buffer(rect);
+    surface->read_rgba_into(rect, content->pixels);
+  } else {
+    content = Buffer::transparent(rect);
+  }
+  if (const auto m = mask_vals(layer, rect, ctx)) {
+    for (std::size_t i = 0; i < content->pixels.size(); ++i) content->pixels[i][3] *= (*m)[i];
+  }
+  return content;
+}
+
+std::optional<std::vector<float>> mask_vals(const marblewick_doc::Layer& layer,
+                                            const marblewick_geom::Rect& rect, const Ctx& ctx) {
+  const bool pixel_feathered = layer.mask && layer.mask->enabled && feathered(layer.mask->feather);
+  const bool vector_feathered =
+      layer.vector_mask && layer.vector_mask->enabled && feathered(layer.vector_mask->feather);
+  if (pixel_feathered || vector_feathered) {
+    if (const auto combined = masks::combined_mask(layer, ctx.canvas)) {
+      std::vector<float> values(rect.area(), 0.0f);
+      combined->read_samples_into(rect, values);
+      return values;
+    }
+  }
+  std::optional<std::vector<float>> vector_values;
+  if (layer.vector_mask) vector_values = ctx.vector_masks.values(layer, rect);
+  if (layer.mask) {
+    std::vector<float> values;
+    layer.mask->values_into(rect, values);
+    if (vector_values) {
+      for (std::size_t i = 0; i < values.size(); ++i) values[i] *= (*vector_values)[i];
+    }
+    return values;
+  }
+  return vector_values;
+}
 
 std::vector<const marblewick_doc::adjust::Adjustment*> prepare_tones(
     std::span<const marblewick_doc::Layer> layers, std::size_t depth) {

@@ -26,6 +26,11 @@ struct Ctx;
 void composite_stack_at(std::span<const marblewick_doc::Layer> layers, Buffer& dst,
                         const Ctx& ctx, bool top_level, bool isolated);
 
+// What a deep knockout reveals over `rect`: transparency (a Multichannel
+// document's ink image) with the document's background layer composited
+// alone.
+Buffer deep_knockout_target(const Ctx& ctx, const marblewick_geom::Rect& rect);
+
 // Composites an artboard group (with the layers clipped to it) over its
 // background, inside the artboard's rectangle only.
 void composite_artboard(const marblewick_doc::Layer& group,
