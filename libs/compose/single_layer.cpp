@@ -1,12 +1,10 @@
 #include "libs/compose/single_layer.hpp"
 
-#include <cmath>
 #include <variant>
 
 #include "libs/compose/ctx.hpp"
 #include "libs/compose/fill_content.hpp"
 #include "libs/compose/gradient_fill.hpp"
-#include "libs/compose/masks.hpp"
 #include "libs/compose/pattern.hpp"
 #include "libs/compose/render_scope.hpp"
 #include "libs/compose/stack.hpp"
@@ -33,9 +31,6 @@ void collect_tones(std::span<const marblewick_doc::Layer> layers, std::size_t de
 
 // Oversized renders give the empty buffer.
 constexpr std::uint64_t MAX_RENDER_PIXELS = 1073741824;
-
-// A feather that counts: finite and, taken as at least 0, above 0.
-bool feathered(float feather) { return std::isfinite(feather) && feather > 0.0f; }
 
 std::optional<Buffer> fill_content(const marblewick_doc::Layer& layer,
                                    const marblewick_doc::Fill& fill,
@@ -105,31 +100,6 @@ std::optional<Buffer> render_content(const marblewick_doc::Layer& layer,
     for (std::size_t i = 0; i < content->pixels.size(); ++i) content->pixels[i][3] *= (*m)[i];
   }
   return content;
-}
-
-std::optional<std::vector<float>> mask_vals(const marblewick_doc::Layer& layer,
-                                            const marblewick_geom::Rect& rect, const Ctx& ctx) {
-  const bool pixel_feathered = layer.mask && layer.mask->enabled && feathered(layer.mask->feather);
-  const bool vector_feathered =
-      layer.vector_mask && layer.vector_mask->enabled && feathered(layer.vector_mask->feather);
-  if (pixel_feathered || vector_feathered) {
-    if (const auto combined = masks::combined_mask(layer, ctx.canvas)) {
-      std::vector<float> values(rect.area(), 0.0f);
-      combined->read_samples_into(rect, values);
-      return values;
-    }
-  }
-  std::optional<std::vector<float>> vector_values;
-  if (layer.vector_mask) vector_values = ctx.vector_masks.values(layer, rect);
-  if (layer.mask) {
-    std::vector<float> values;
-    layer.mask->values_into(rect, values);
-    if (vector_values) {
-      for (std::size_t i = 0; i < values.size(); ++i) values[i] *= (*vector_values)[i];
-    }
-    return values;
-  }
-  return vector_values;
 }
 
 std::vector<const marblewick_doc::adjust::Adjustment*> prepare_tones(
