@@ -73,7 +73,7 @@ std::uint64_t entry_bytes(const effects::FxMaps& maps, std::size_t tiles) {
 
 bool fills_transparency(const doc::Layer& layer) {
   return !layer.advanced.transparency_shapes &&
-         (layer.advanced.knockout != doc::advanced::Knockout::None || has_live_effects(layer));
+         (layer.advanced.knockout != doc::advanced::Knockout::None || effects::has_effects(layer));
 }
 
 // The region of the maps of `layer` for a composite of `requested`, and
@@ -305,7 +305,7 @@ void effect_layers(std::span<const doc::Layer> layers, const Rect& rect, std::si
   for (const doc::Layer& layer : layers) {
     if (!layer.clipped) base_visible = layer.visible;
     if (!layer.visible || !base_visible) continue;
-    if (has_live_effects(layer) && !empty_in(layer, rect)) {
+    if (effects::has_effects(layer) && !empty_in(layer, rect)) {
       out.push_back(advanced::effects_source(layer).layer());
     }
     if (depth < 64) {

@@ -12,6 +12,7 @@
 #include "libs/compose/effect_maps.hpp"
 #include "libs/compose/effects/fx_maps.hpp"
 #include "libs/compose/gradient_fill.hpp"
+#include "libs/compose/effects/reach.hpp"
 #include "libs/compose/layer_bounds.hpp"
 #include "libs/compose/pattern.hpp"
 #include "libs/compose/shape_split.hpp"
@@ -169,7 +170,7 @@ std::optional<Rect> soft_shape_frame(const doc::vector::ShapeLayer& shape,
 
 std::optional<Rect> stroke_frame(const doc::Document& d, const doc::Layer& layer,
                                  const doc::effects::StrokeFx& stroke) {
-  if (!std::holds_alternative<doc::effects::GradientPaint>(stroke.paint) || !has_live_effects(layer))
+  if (!std::holds_alternative<doc::effects::GradientPaint>(stroke.paint) || !effects::has_effects(layer))
     return std::nullopt;
   pattern::PreparedPatterns patterns(d.patterns, pattern::display_mode(d.mode));
   const Ctx ctx = Ctx::for_doc(d, patterns);

@@ -64,14 +64,14 @@ bool is_adjustment(const Layer& layer) {
 }
 
 std::int32_t margin_of(const Layer& layer) {
-  return has_live_effects(layer) ? effects::margin(layer) : 0;
+  return effects::has_effects(layer) ? effects::margin(layer) : 0;
 }
 
 // Effects or knockout fill the transparency of a layer whose transparency
 // does not shape it.
 bool fills_transparency(const Layer& layer) {
   return !layer.advanced.transparency_shapes &&
-         (layer.advanced.knockout != doc::advanced::Knockout::None || has_live_effects(layer));
+         (layer.advanced.knockout != doc::advanced::Knockout::None || effects::has_effects(layer));
 }
 
 // The rendered pixels standing for a layer: a raster's surface, the cache of
@@ -100,12 +100,6 @@ Rect canvas_of(const doc::Document& d) {
   constexpr std::uint32_t max_side = 2147483647u;
   return {0, 0, static_cast<std::int32_t>(std::min(d.width, max_side)),
           static_cast<std::int32_t>(std::min(d.height, max_side))};
-}
-
-bool has_live_effects(const Layer& layer) {
-  if (!layer.effects.enabled) return false;
-  return std::any_of(layer.effects.items.begin(), layer.effects.items.end(),
-                     [](const doc::effects::Effect& e) { return doc::effects::enabled(e); });
 }
 
 std::optional<Rect> shape_bounds(const doc::vector::ShapeLayer& shape) {
@@ -174,7 +168,7 @@ Rect layer_bounds(const Layer& layer, const Rect& canvas) {
             const Rect clipped = s->intersect(canvas);
             if (!clipped.is_empty()) r = r.union_(clipped);
           }
-          if (effect_outline(layer) != nullptr && has_live_effects(layer)) {
+          if (effect_outline(layer) != nullptr && effects::has_effects(layer)) {
             const std::optional<Rect> path = floored_rect(content.path);
             if (path && !path->is_empty()) r = r.union_(*path);
           }
@@ -236,7 +230,7 @@ std::optional<Rect> shapeless_stroke_bounds(const Layer& layer) {
     return std::nullopt;
   if (!transparent_outside(layer) || !effects::maps_are_local(layer.effects.items))
     return std::nullopt;
-  if (!has_live_effects(layer)) return std::nullopt;
+  if (!effects::has_effects(layer)) return std::nullopt;
   for (const doc::effects::Effect& e : layer.effects.items) {
     if (doc::effects::enabled(e) && !std::holds_alternative<doc::effects::StrokeEffect>(e))
       return std::nullopt;
@@ -255,7 +249,7 @@ std::optional<Rect> shapeless_stroke_bounds(const Layer& layer) {
 }
 
 bool empty_in(const Layer& layer, const Rect& rect) {
-  if (has_live_effects(layer)) {
+  if (effects::has_effects(layer)) {
     std::optional<Rect> source = shapeless_stroke_bounds(layer);
     if (!source) source = effect_source_bounds(layer, UNBOUNDED_RECT);
     if (!transparent_outside(layer)) return false;
@@ -385,7 +379,7 @@ bool occludes_below(const Layer& layer, marblewick_color::ColorMode mode) {
   if (!(layer.opacity >= 1.0f) || !(layer.fill_opacity >= 1.0f)) return false;
   if ((layer.mask && layer.mask->enabled) || (layer.vector_mask && layer.vector_mask->enabled))
     return false;
-  if (has_live_effects(layer) || layer.excluded_channels != 0) return false;
+  if (effects::has_effects(layer) || layer.excluded_channels != 0) return false;
   using marblewick_color::ColorMode;
   const bool blend_if_counts =
       mode == ColorMode::Grayscale || mode == ColorMode::Rgb || mode == ColorMode::Duotone;

@@ -80,10 +80,6 @@ marblewick_geom::Rect relayout_damage(const marblewick_doc::Document& before,
 // Whether the layer paints every canvas pixel fully opaque in Normal mode.
 bool occludes_below(const marblewick_doc::Layer& layer, marblewick_color::ColorMode mode);
 
-// Whether the layer has live effects: the style switched on and at least one
-// item switched on.
-bool has_live_effects(const marblewick_doc::Layer& layer);
-
 namespace change_bounds {
 
 // The region to redraw when `layer` changes; none means the whole canvas

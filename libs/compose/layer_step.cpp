@@ -13,6 +13,7 @@
 #include "libs/compose/effect_maps.hpp"
 #include "libs/compose/effects/composite.hpp"
 #include "libs/compose/fill_content.hpp"
+#include "libs/compose/effects/reach.hpp"
 #include "libs/compose/layer_bounds.hpp"
 #include "libs/compose/pixel_mix.hpp"
 #include "libs/compose/psblend.hpp"
@@ -354,14 +355,14 @@ void composite_layer_plain(const Layer& layer, std::span<const Layer> clipped, B
                            const Ctx& ctx, bool isolated) {
   if ((clipped.empty() || !shapeless_stroke_bounds(layer)) && empty_in(layer, dst.rect)) return;
   if (is_pass_through(layer, clipped)) {
-    if (has_live_effects(layer)) {
+    if (effects::has_effects(layer)) {
       draw_with_effects(layer, clipped, dst, ctx);
     } else {
       composite_pass_through(layer, clipped, dst, ctx, isolated);
     }
   } else if (is_adjustment(layer)) {
     composite_adjustment(layer, clipped, dst, ctx);
-  } else if (has_live_effects(layer)) {
+  } else if (effects::has_effects(layer)) {
     draw_with_effects(layer, clipped, dst, ctx);
   } else {
     composite_pixels(layer, clipped, dst, ctx);
@@ -376,7 +377,7 @@ void composite_atop(const Layer& layer, Buffer& base, const Ctx& ctx) {
     ctx.apply_adjustment(std::get<doc::adjust::Adjustment>(layer.content), adjusted);
     const std::optional<std::vector<float>> m = mask_vals(layer, base.rect, ctx);
     mix_adjusted(base, adjusted, layer.blend, s, m, false);
-  } else if (has_live_effects(layer)) {
+  } else if (effects::has_effects(layer)) {
     Buffer work = base;
     for (Pixel& p : work.pixels) p[3] = 1.0f;
     draw_with_effects(layer, {}, work, ctx);

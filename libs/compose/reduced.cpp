@@ -13,6 +13,7 @@
 #include "libs/base/parallel.hpp"
 #include "libs/compose/ctx.hpp"
 #include "libs/compose/layer_bounds.hpp"
+#include "libs/compose/native.hpp"
 #include "libs/compose/pattern.hpp"
 #include "libs/compose/render.hpp"
 #include "libs/compose/visible_layers.hpp"
@@ -211,9 +212,7 @@ Buffer render_reduced_in_bands(const doc::Document& d, const Rect& source, std::
   const std::uint64_t out_h = Y - o;
   std::vector<Sum> acc(out_w * out_h, Sum{0, 0, 0, 0});
 
-  const std::int64_t needed_w = std::max<std::int64_t>(nx1 - nx0, 1);
-  const std::int64_t band_rows =
-      needed_w > 8388608 ? 256 : std::max<std::int64_t>((8388608 / needed_w + 255) / 256 * 256, 256);
+  const std::int64_t band_rows = native::flatten_band_rows(nx1 - nx0);
 
   pattern::PreparedPatterns patterns(d.patterns, pattern::display_mode(d.mode));
   const Ctx ctx = Ctx::for_doc(d, patterns);
