@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include "libs/compose/render.hpp"
 #include "libs/compose/single_layer.hpp"
@@ -209,6 +210,35 @@ TEST(Composite, CopyShortcutEqualsTheRowPath) {
   const Buffer blended = render(d);
   for (std::size_t i = 0; i < copied.pixels.size(); ++i) expect_pixel(blended.pixels[i], copied.pixels[i]);
   expect_pixel(at(copied, 7, 0), CLEAR);
+}
+
+TEST(Composite, OneThreadAndThePoolGiveTheSameImage) {
+  // 300 rows in bands of 64: five bands, one task each on one thread, every
+  // tile a task on the pool.
+  doc::Document d = document();
+  d.width = d.height = 300;
+  doc::Layer masked = painted({0.1f, 0.7f, 0.3f, 0.9f}, {20, 30, 250, 280});
+  masked.mask = doc::LayerMask::reveal_all();
+  masked.mask->surface.fill_rect({50, 50, 120, 200}, std::vector<float>{0.25f});
+  masked.blend = BlendMode::Overlay;
+  doc::Layer stroked = painted({0.9f, 0.2f, 0.2f, 1}, {100, 100, 200, 150});
+  doc::effects::StrokeEffect stroke;
+  stroke.value.common.enabled = true;
+  stroke.value.common.opacity = 1.0f;
+  stroke.value.size = 5.0f;
+  stroked.effects.items.push_back(stroke);
+  d.layers = {painted({0.5f, 0.5f, 0.5f, 1}, {0, 0, 300, 300}), masked, stroked,
+              adjustment(doc::adjust::Invert{})};
+  d.layers.back().opacity = 0.3f;
+  const Rect all{0, 0, 300, 300};
+  Buffer one;
+  {
+    tbb::global_control single(tbb::global_control::max_allowed_parallelism, 1);
+    one = marblewick_compose::render_tiled(d, all, 64);
+  }
+  const Buffer pooled = marblewick_compose::render_tiled(d, all, 64);
+  EXPECT_EQ(one.pixels, pooled.pixels);
+  EXPECT_EQ(marblewick_compose::render_tiled(d, all, 7).pixels, pooled.pixels);
 }
 
 TEST(RenderLayer, HiddenAndAdjustmentLayersRenderTransparent) {
