@@ -4,6 +4,8 @@
 
 #include "libs/compose/fill_layout.hpp"
 
+#include "libs/vector/paint.hpp"
+
 #include <cmath>
 #include <numbers>
 #include <variant>
@@ -41,46 +43,12 @@ F chord(F w, F h, F theta) {
 
 Layout gradient_layout(const doc_fx::GradientStyle& style, const marblewick_geom::Rect& frame,
                        float angle, float scale, std::pair<float, float> offset) {
-  const Layout input{angle, scale, offset.first, offset.second};
-  const Family fam = family(style);
-  if (fam == Family::RadialLike) return input;
-  if (!std::isfinite(angle) || !std::isfinite(scale) || !std::isfinite(offset.first) ||
-      !std::isfinite(offset.second)) {
-    return input;
-  }
-
-  const double theta = static_cast<double>(angle) * std::numbers::pi / 180.0;
-  const double w = side<double>(frame.x0, frame.x1);
-  const double h = side<double>(frame.y0, frame.y1);
-  const double cx = frame.x0 + w / 2.0 + static_cast<double>(offset.first) * w;
-  const double cy = frame.y0 + h / 2.0 + static_cast<double>(offset.second) * h;
-
-  const double k = chord(w, h, theta);
-  const double half = std::fmax(k, 1.0) * std::fmax(static_cast<double>(scale), 0.001) * 0.5;
-  const double dx = half * std::cos(theta);
-  const double dy = -half * std::sin(theta);
-
-  const double ex = std::floor(cx + dx + 0.0001);
-  const double ey = std::floor(cy + dy + 0.0001);
-  const double sx = std::floor(cx - dx + 0.0001);
-  const double sy = std::floor(cy - dy + 0.0001);
-
-  const bool reflected = fam == Family::Reflected;
-  const double vx = reflected ? ex - cx : ex - sx;
-  const double vy = reflected ? ey - cy : ey - sy;
-  const double a = std::hypot(vx, vy);
-  if (a < 0.5) return input;
-
-  const double theta2 = std::atan2(-vy, vx);
-  const double k2 = std::fmax(chord(w, h, theta2), 1.0);
-  Layout out = input;
-  out.angle = static_cast<float>(theta2 * 180.0 / std::numbers::pi);
-  out.scale = static_cast<float>(reflected ? 2.0 * a / k2 : a / k2);
-  if (!reflected) {
-    out.offset_x = static_cast<float>(offset.first + ((sx + ex) / 2.0 - cx) / w);
-    out.offset_y = static_cast<float>(offset.second + ((sy + ey) / 2.0 - cy) / h);
-  }
-  return out;
+  // The same snapping as a shape's gradient paint, over the integer frame.
+  const marblewick_vector::Box box{double(frame.x0), double(frame.y0), double(frame.x1),
+                                   double(frame.y1)};
+  const marblewick_vector::GradientPlacement placed =
+      marblewick_vector::pixel_aligned(style, box, {angle, scale, offset});
+  return {placed.angle, placed.scale, placed.offset.first, placed.offset.second};
 }
 
 Handles handles(const doc_fx::GradientStyle& style, const marblewick_geom::Rect& frame,
