@@ -45,7 +45,7 @@ TEST(CompositeToSurface, TransparentAreasHoldZeroSamplesWithAlpha) {
   with_alpha.read_samples_into({3, 0, 4, 1}, px);
   EXPECT_EQ(px, (std::vector<float>{0, 0}));
   with_alpha.read_samples_into({0, 0, 1, 1}, px);
-  EXPECT_NEAR(px[0], 77.0f / 255.0f, 1e-6f);  // 0.299 of red, in 8 bits
+  EXPECT_NEAR(px[0], 76.0f / 255.0f, 1e-6f);  // 0.299 of red: 76.245 in 8 bits
   EXPECT_EQ(px[1], 1.0f);
 
   const PixelFormat rgb{ColorMode::Rgb, SampleType::U8, false};
