@@ -1,5 +1,6 @@
 #include "libs/compose/effects/reach.hpp"
 
+#include "libs/compose/effects/fx_maps.hpp"
 #include "libs/compose/layer_bounds.hpp"
 
 #include <algorithm>
@@ -59,19 +60,6 @@ bool blends_dissolve(const Effect& effect) {
       effect);
 }
 
-// The part of a stroke lying outside the layer's edge: 0 for Inside.
-float outer_width(const fx::StrokeFx& stroke) {
-  switch (stroke.position) {
-    case fx::StrokePosition::Outside:
-      return stroke.size;
-    case fx::StrokePosition::Center:
-      return stroke.size / 2.0f;
-    case fx::StrokePosition::Inside:
-      break;
-  }
-  return 0.0f;
-}
-
 bool is_gradient(const fx::FxPaint& paint) {
   return std::holds_alternative<fx::GradientPaint>(paint);
 }
@@ -109,7 +97,7 @@ std::uint64_t map_count(const Layer& layer) {
             count += 2;  // highlight and shadow
           } else if constexpr (std::is_same_v<K, fx::StrokeEffect>) {
             any_stroke = true;
-            const float w = outer_width(kind.value);
+            const float w = stroke_outer_width(kind.value);
             if (w > 0.0f) (w < 20.0f ? narrow : wide) = true;
           }
         },
