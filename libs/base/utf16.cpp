@@ -16,7 +16,8 @@ std::string utf16_to_utf8_lossy(std::span<const std::uint16_t> units) {
   for (std::size_t i = 0; i < units.size(); ++i) {
     const std::uint16_t u = units[i];
     if (is_high_surrogate(u) && i + 1 < units.size() && is_low_surrogate(units[i + 1])) {
-      const char32_t c = 0x10000 + ((char32_t{u} - 0xD800) << 10) + (char32_t{units[i + 1]} - 0xDC00);
+      const char32_t c =
+          0x10000 + ((char32_t{u} - 0xD800) << 10) + (char32_t{units[i + 1]} - 0xDC00);
       append_utf8(out, c);
       ++i;
     } else if (is_high_surrogate(u) || is_low_surrogate(u)) {

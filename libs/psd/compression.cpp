@@ -1,14 +1,14 @@
 #include "libs/psd/compression.hpp"
 
-#include "libs/base/memory.hpp"
-#include "libs/base/num_cast.hpp"
-
 #include <fmt/format.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <limits>
 #include <new>
+
+#include "libs/base/memory.hpp"
+#include "libs/base/num_cast.hpp"
 
 namespace marblewick_psd::compression {
 
@@ -20,7 +20,7 @@ using marblewick_base::checked_mul;
 
 namespace {
 
-constexpr std::uint64_t kZlibAllowance = 1u << 20;  // output tolerated past the declared size
+constexpr std::uint64_t kZlibAllowance = 1u << 20;      // output tolerated past the declared size
 constexpr std::uint64_t kZipFirstReserveFactor = 1032;  // deflate's largest expansion
 constexpr std::uint64_t kRleExpansion = 64;
 
@@ -50,8 +50,8 @@ PsdResult<std::uint64_t> row_total(const PlaneLayout& layout) {
 }
 
 // The RLE row count table: its byte length, after checking it is present.
-PsdResult<std::uint64_t> rle_table_len(std::span<const std::uint8_t> stored,
-                                       std::uint64_t rows, bool long_counts) {
+PsdResult<std::uint64_t> rle_table_len(std::span<const std::uint8_t> stored, std::uint64_t rows,
+                                       bool long_counts) {
   const std::uint64_t table = marblewick_base::saturating_mul(rows, long_counts ? 4 : 2);
   if (stored.size() < table)
     return std::unexpected(PsdError::unexpected_eof(0, table - stored.size()));
@@ -82,7 +82,8 @@ PsdResult<void> unpack_row(std::span<const std::uint8_t> packed, std::uint64_t r
       need -= n;
     } else {
       const std::uint64_t n = std::uint64_t{h} + 1;
-      if (packed.size() - i < n) return std::unexpected(decompression("PackBits literal truncated"));
+      if (packed.size() - i < n)
+        return std::unexpected(decompression("PackBits literal truncated"));
       if (n > need) return std::unexpected(decompression("PackBits literal overflows row"));
       out.insert(out.end(), packed.begin() + static_cast<std::ptrdiff_t>(i),
                  packed.begin() + static_cast<std::ptrdiff_t>(i + n));
@@ -111,8 +112,9 @@ PsdResult<std::vector<std::uint8_t>> decode_rle(std::span<const std::uint8_t> st
       return std::unexpected(PsdError::unexpected_eof(p, k - (stored.size() - p)));
     if (!checked_add(std::uint64_t{out->size()}, row_len))
       return std::unexpected(PsdError::limit(Limit::PackBitsOutputOverflow));
-    if (auto ok = unpack_row(stored.subspan(static_cast<std::size_t>(p), static_cast<std::size_t>(k)),
-                             row_len, *out);
+    if (auto ok =
+            unpack_row(stored.subspan(static_cast<std::size_t>(p), static_cast<std::size_t>(k)),
+                       row_len, *out);
         !ok)
       return std::unexpected(ok.error());
     p += k;
@@ -182,8 +184,9 @@ PsdResult<std::vector<std::uint8_t>> inflate_checked(std::span<const std::uint8_
     if (ret == Z_NEED_DICT)
       return std::unexpected(decompression("deflate decompression error: requires a dictionary"));
     if (ret != Z_OK && ret != Z_BUF_ERROR) {
-      return std::unexpected(decompression(zs.msg ? fmt::format("deflate decompression error: {}", zs.msg)
-                                                  : std::string("deflate decompression error")));
+      return std::unexpected(
+          decompression(zs.msg ? fmt::format("deflate decompression error: {}", zs.msg)
+                               : std::string("deflate decompression error")));
     }
     if (used == 0 && produced == 0) return std::unexpected(decompression("incomplete zlib stream"));
   }

@@ -2,11 +2,11 @@
 // Channel plane compression: the method code of a stored plane set and its
 // shape.
 
-#include "libs/psd/error.hpp"
-
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include "libs/psd/error.hpp"
 
 namespace marblewick_psd::compression {
 
@@ -53,9 +53,10 @@ struct PlaneLayout {
 // the first failure. Every size test (the budget, RLE's 64-fold
 // plausibility, ZIP's 1032-fold first reservation) and the memory
 // admission run before the output is reserved.
-error::PsdResult<std::vector<std::uint8_t>> decode_planes(
-    Compression compression, std::span<const std::uint8_t> stored, const PlaneLayout& layout,
-    std::uint64_t budget = MAX_DECODED_BYTES);
+error::PsdResult<std::vector<std::uint8_t>> decode_planes(Compression compression,
+                                                          std::span<const std::uint8_t> stored,
+                                                          const PlaneLayout& layout,
+                                                          std::uint64_t budget = MAX_DECODED_BYTES);
 
 // Whether the stored bytes can hold the decoded plane set, keeping no
 // output: raw and RLE lengths are checked, ZIP streams of at most

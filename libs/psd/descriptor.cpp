@@ -1,10 +1,10 @@
 #include "libs/psd/descriptor.hpp"
 
-#include "libs/base/num_cast.hpp"
-#include "libs/base/utf16.hpp"
-
 #include <limits>
 #include <span>
+
+#include "libs/base/num_cast.hpp"
+#include "libs/base/utf16.hpp"
 
 namespace marblewick_psd::descriptor {
 

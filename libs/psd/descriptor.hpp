@@ -2,15 +2,15 @@
 // Action descriptors: the texts and list sizing they share with the layer
 // and resource readers.
 
-#include "libs/psd/error.hpp"
-#include "libs/psd/io.hpp"
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "libs/psd/error.hpp"
+#include "libs/psd/io.hpp"
 
 namespace marblewick_psd::descriptor {
 

@@ -1,8 +1,8 @@
 #include "libs/psd/filter_effects.hpp"
 
-#include "libs/base/num_cast.hpp"
-
 #include <algorithm>
+
+#include "libs/base/num_cast.hpp"
 
 namespace marblewick_psd::filter_effects {
 
@@ -17,8 +17,8 @@ PsdResult<std::uint64_t> EffectsPlane::checked_decoded_len(std::uint64_t width,
                                                            std::uint16_t depth) const {
   const std::optional<std::uint64_t> len =
       depth == 1 ? checked_mul(width / 8 + (width % 8 != 0), height)
-                 : checked_mul(std::max<std::uint64_t>(depth / 8, 1), width).and_then(
-                       [height](std::uint64_t row) { return checked_mul(row, height); });
+                 : checked_mul(std::max<std::uint64_t>(depth / 8, 1), width)
+                       .and_then([height](std::uint64_t row) { return checked_mul(row, height); });
   if (!len) return std::unexpected(PsdError::limit(Limit::DecodedSizeOverflow));
   // The most a stored plane of n bytes can expand to: PackBits at most 128
   // bytes from 2, deflate at most 1032 from 1.
@@ -35,8 +35,7 @@ PsdResult<std::uint64_t> EffectsPlane::checked_decoded_len(std::uint64_t width,
   return *len;
 }
 
-PsdResult<std::vector<std::uint8_t>> EffectsPlane::decode(std::uint64_t width,
-                                                          std::uint64_t height,
+PsdResult<std::vector<std::uint8_t>> EffectsPlane::decode(std::uint64_t width, std::uint64_t height,
                                                           std::uint16_t depth,
                                                           std::uint64_t budget) const {
   if (auto len = checked_decoded_len(width, height, depth); !len)

@@ -1,11 +1,11 @@
 #pragma once
 // Smart-filter effects blocks: one stored plane of an effects item.
 
-#include "libs/psd/compression.hpp"
-#include "libs/psd/error.hpp"
-
 #include <cstdint>
 #include <vector>
+
+#include "libs/psd/compression.hpp"
+#include "libs/psd/error.hpp"
 
 namespace marblewick_psd::filter_effects {
 

@@ -13,13 +13,12 @@ constexpr std::array<std::uint8_t, 4> kSignature{'8', 'B', 'P', 'S'};
 
 // ColorMode kinds by file code 0..9; codes 5 and 6 were never assigned.
 constexpr std::array<ColorMode::Kind, 10> kKindByCode{
-    ColorMode::Bitmap,  ColorMode::Grayscale, ColorMode::Indexed,      ColorMode::Rgb,
-    ColorMode::Cmyk,    ColorMode::Unknown,   ColorMode::Unknown,      ColorMode::Multichannel,
+    ColorMode::Bitmap,  ColorMode::Grayscale, ColorMode::Indexed, ColorMode::Rgb,
+    ColorMode::Cmyk,    ColorMode::Unknown,   ColorMode::Unknown, ColorMode::Multichannel,
     ColorMode::Duotone, ColorMode::Lab};
 
-constexpr std::array<const char*, 9> kNames{"Bitmap",       "Grayscale", "Indexed",
-                                            "Rgb",          "Cmyk",      "Multichannel",
-                                            "Duotone",      "Lab",       "Unknown"};
+constexpr std::array<const char*, 9> kNames{
+    "Bitmap", "Grayscale", "Indexed", "Rgb", "Cmyk", "Multichannel", "Duotone", "Lab", "Unknown"};
 
 }  // namespace
 

@@ -1,12 +1,12 @@
 #pragma once
 // The 26-byte file header of a PSD or PSB file and its colour mode.
 
-#include "libs/psd/error.hpp"
-#include "libs/psd/io.hpp"
-
 #include <array>
 #include <cstdint>
 #include <string>
+
+#include "libs/psd/error.hpp"
+#include "libs/psd/io.hpp"
 
 namespace marblewick_psd::header {
 
@@ -45,9 +45,9 @@ struct Header {
   static constexpr std::uint32_t MAX_SIDE = 300000;
   static constexpr std::uint16_t MAX_CHANNELS = 56;
 
-  bool large = false;  // version 2 (PSB) instead of 1 (PSD)
+  bool large = false;                      // version 2 (PSB) instead of 1 (PSD)
   std::array<std::uint8_t, 6> reserved{};  // kept as read, not checked
-  std::uint16_t channels = 0;  // including alpha channels
+  std::uint16_t channels = 0;              // including alpha channels
   std::uint32_t height = 0;
   std::uint32_t width = 0;
   std::uint16_t depth = 0;  // bits per channel sample

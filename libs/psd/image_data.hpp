@@ -1,13 +1,13 @@
 #pragma once
 // The merged image section at the end of a PSD file.
 
+#include <cstdint>
+#include <vector>
+
 #include "libs/psd/compression.hpp"
 #include "libs/psd/error.hpp"
 #include "libs/psd/header.hpp"
 #include "libs/psd/io.hpp"
-
-#include <cstdint>
-#include <vector>
 
 namespace marblewick_psd::image_data {
 

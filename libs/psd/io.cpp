@@ -1,10 +1,11 @@
 #include "libs/psd/io.hpp"
 
-#include "libs/base/num_cast.hpp"
-#include "libs/base/utf16.hpp"
-
 #include <bit>
 #include <limits>
+
+#include "libs/base/num_cast.hpp"
+#include "libs/base/panic.hpp"
+#include "libs/base/utf16.hpp"
 
 namespace marblewick_psd::io {
 
@@ -48,7 +49,8 @@ PsdResult<std::uint8_t> Reader::u8() {
 }
 
 PsdResult<std::uint16_t> Reader::u16() {
-  return read_as<std::uint16_t>(2, [this](auto b) { return static_cast<std::uint16_t>(number(b)); });
+  return read_as<std::uint16_t>(2,
+                                [this](auto b) { return static_cast<std::uint16_t>(number(b)); });
 }
 
 PsdResult<std::int16_t> Reader::i16() {
@@ -56,7 +58,8 @@ PsdResult<std::int16_t> Reader::i16() {
 }
 
 PsdResult<std::uint32_t> Reader::u32() {
-  return read_as<std::uint32_t>(4, [this](auto b) { return static_cast<std::uint32_t>(number(b)); });
+  return read_as<std::uint32_t>(4,
+                                [this](auto b) { return static_cast<std::uint32_t>(number(b)); });
 }
 
 PsdResult<std::int32_t> Reader::i32() {
@@ -76,8 +79,9 @@ PsdResult<double> Reader::f64() {
 }
 
 PsdResult<std::array<std::uint8_t, 4>> Reader::array() {
-  return read_as<std::array<std::uint8_t, 4>>(
-      4, [](auto b) { return std::array<std::uint8_t, 4>{b[0], b[1], b[2], b[3]}; });
+  return read_as<std::array<std::uint8_t, 4>>(4, [](auto b) {
+    return std::array<std::uint8_t, 4>{b[0], b[1], b[2], b[3]};
+  });
 }
 
 PsdResult<void> Reader::skip(std::uint64_t n) {
@@ -117,8 +121,8 @@ void put_bytes(Bytes& out, std::span<const std::uint8_t> bytes) {
   out.insert(out.end(), bytes.begin(), bytes.end());
 }
 void put_key(Bytes& out, std::string_view four_chars) {
-  for (std::size_t i = 0; i < 4; ++i)
-    out.push_back(i < four_chars.size() ? static_cast<std::uint8_t>(four_chars[i]) : ' ');
+  if (four_chars.size() != 4) MW_PANIC("a four-character key must have exactly 4 bytes");
+  out.insert(out.end(), four_chars.begin(), four_chars.end());
 }
 void put_len_field(Bytes& out, bool long_length, std::uint64_t v) {
   put_be(out, v, long_length ? 8 : 4);

@@ -8,8 +8,6 @@
 // with the number of missing bytes, and consumes nothing. Counts as large
 // as the whole 64-bit range give that error, never an overflow.
 
-#include "libs/psd/error.hpp"
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "libs/psd/error.hpp"
 
 namespace marblewick_psd::io {
 
@@ -91,6 +91,7 @@ void put_u64(Bytes& out, std::uint64_t v);
 void put_i64(Bytes& out, std::int64_t v);
 void put_f64(Bytes& out, double v);
 void put_bytes(Bytes& out, std::span<const std::uint8_t> bytes);
+// A signature or key of exactly four bytes ("8BIM", "luni").
 void put_key(Bytes& out, std::string_view four_chars);
 // A section or block length, 8 bytes with `long_length`, else 4; the
 // caller has checked that a 4-byte length fits.

@@ -1,11 +1,11 @@
 #pragma once
 // Layer records and the layer and mask section: the layer rectangle.
 
-#include "libs/psd/error.hpp"
-#include "libs/psd/io.hpp"
-
 #include <cstdint>
 #include <utility>
+
+#include "libs/psd/error.hpp"
+#include "libs/psd/io.hpp"
 
 namespace marblewick_psd::layer {
 

@@ -1,10 +1,10 @@
 #pragma once
 // Image resources: the resolution record (resource 1005).
 
-#include "libs/psd/error.hpp"
-
 #include <cstdint>
 #include <span>
+
+#include "libs/psd/error.hpp"
 
 namespace marblewick_psd::resources {
 

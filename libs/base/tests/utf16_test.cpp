@@ -20,7 +20,9 @@ TEST(Utf16ToUtf8, ReplacesEachUnpairedSurrogate) {
   };
   const std::vector<Case> cases = {
       {"empty", {}, ""},
-      {"BMP and NUL kept", {0x41, 0x00E9, 0x0000, 0x20AC}, std::string("A\xC3\xA9\0\xE2\x82\xAC", 7)},
+      {"BMP and NUL kept",
+       {0x41, 0x00E9, 0x0000, 0x20AC},
+       std::string("A\xC3\xA9\0\xE2\x82\xAC", 7)},
       {"a pair", {0xD83D, 0xDE00}, kGrin},
       {"high at the end", {0x41, 0xD83D}, "A" + kFffd},
       {"lone low", {0xDE00, 0x41}, kFffd + "A"},
@@ -46,7 +48,10 @@ TEST(Utf16Units, TheBudgetNeverSplitsAPair) {
 }
 
 TEST(Utf16Units, IllFormedTextBecomesReplacementUnits) {
-  EXPECT_EQ(utf16_units_within("a\xFF" "b", 10), (std::vector<std::uint16_t>{0x61, 0xFFFD, 0x62}));
+  EXPECT_EQ(utf16_units_within("a\xFF"
+                               "b",
+                               10),
+            (std::vector<std::uint16_t>{0x61, 0xFFFD, 0x62}));
   EXPECT_EQ(utf16_to_utf8_lossy(utf16_units_within("Caf\xC3\xA9" + kGrin, 10)),
             "Caf\xC3\xA9" + kGrin);
 }

@@ -3,17 +3,18 @@
 // reader; a header that reads back must validate and write the same 26
 // bytes; no read may allocate more than its input can hold.
 
-#include "libs/psd/descriptor.hpp"
 #include "libs/psd/header.hpp"
-#include "libs/psd/io.hpp"
-#include "libs/psd/layer.hpp"
-#include "libs/psd/resources.hpp"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+
+#include "libs/psd/descriptor.hpp"
+#include "libs/psd/io.hpp"
+#include "libs/psd/layer.hpp"
+#include "libs/psd/resources.hpp"
 
 namespace {
 
@@ -70,9 +71,7 @@ void walk(std::span<const std::uint8_t> bytes, bool little_endian) {
           return rect;
         });
         break;
-      case 5:
-        ok = read_checked(r, [](io::Reader& x) { return x.len_field(true); });
-        break;
+      case 5: ok = read_checked(r, [](io::Reader& x) { return x.len_field(true); }); break;
       case 6:
         // A length-prefixed resource body, read whole or not at all.
         ok = read_checked(r, [](io::Reader& x) {
@@ -86,9 +85,7 @@ void walk(std::span<const std::uint8_t> bytes, bool little_endian) {
           return len;
         });
         break;
-      default:
-        ok = read_checked(r, [](io::Reader& x) { return x.f64(); });
-        break;
+      default: ok = read_checked(r, [](io::Reader& x) { return x.f64(); }); break;
     }
     if (!ok) check(r.skip(1).has_value());
   }

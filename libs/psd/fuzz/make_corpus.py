@@ -54,7 +54,8 @@ PLANE_SEEDS = {
     "rle_8": plane(1, 1, 4, 2, 1, 0, struct.pack(">HH", 2, 5) + b"\xfd\x07\x03\x01\x02\x03\x04"),
     "rle_psb": plane(1, 1, 4, 1, 1, 1, struct.pack(">I", 2) + b"\xfd\x05"),
     "zip_16": plane(2, 2, 3, 2, 1, 0, zlib.compress(bytes(12), 6)),
-    "zip_predicted_32": plane(3, 3, 2, 1, 1, 0, zlib.compress(bytes([0x3F, 1, 0x40, 0x80, 0, 0, 0, 0]))),
+    "zip_predicted_32": plane(
+        3, 3, 2, 1, 1, 0, zlib.compress(bytes([0x3F, 1, 0x40, 0x80, 0, 0, 0, 0]))),
     "predicted_depth_4": plane(3, 4, 2, 1, 1, 0, zlib.compress(bytes(2))),
     "depth_1": plane(0, 0, 9, 2, 1, 0, bytes(4)),
     "hostile_size": plane(1, 3, 0xFFFFFFFF, 0xFFFFFFFF, 7, 1, bytes(16)),

@@ -4,13 +4,13 @@
 // that succeeds gives exactly the layout's length and a set that decodes
 // also validates; a hostile size is refused, never allocated.
 
-#include "libs/psd/compression.hpp"
-#include "libs/psd/io.hpp"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+
+#include "libs/psd/compression.hpp"
+#include "libs/psd/io.hpp"
 
 namespace {
 
@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto planes = r.u8();
   const auto long_counts = r.u8();
   if (!code || !depth || !width || !height || !planes || !long_counts) return 0;
-  const compression::PlaneLayout layout{std::uint64_t{*planes} % 8, *width, *height, kDepths[*depth % 5],
-                                        (*long_counts & 1) != 0};
+  const compression::PlaneLayout layout{std::uint64_t{*planes} % 8, *width, *height,
+                                        kDepths[*depth % 5], (*long_counts & 1) != 0};
   const auto method = compression::Compression::from_code(*code % 5 == 4 ? *code : *code % 5);
   const auto stored = r.rest();
   const auto decoded = compression::decode_planes(method, stored, layout, kBudget);

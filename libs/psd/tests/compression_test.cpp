@@ -1,6 +1,4 @@
 #include "libs/psd/compression.hpp"
-#include "libs/psd/filter_effects.hpp"
-#include "libs/psd/image_data.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -9,6 +7,9 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "libs/psd/filter_effects.hpp"
+#include "libs/psd/image_data.hpp"
 
 namespace marblewick_psd::compression {
 namespace {
@@ -70,29 +71,60 @@ TEST(DecodePlanes, RawAndRleCases) {
   const auto rle = Compression::from_code(1);
   const std::vector<Case> cases = {
       {"raw, longer", Compression::from_code(0), {1, 2, 3, 4, 5}, one_row, "01020304"},
-      {"raw, one short", Compression::from_code(0), {1, 2, 3}, one_row,
+      {"raw, one short",
+       Compression::from_code(0),
+       {1, 2, 3},
+       one_row,
        "unexpected end of data at offset 3 (needed 1 more bytes)"},
       {"rle run and literal", rle, {0, 4, 0xFE, 0x41, 0x00, 0x42}, one_row, "41414142"},
       {"rle no-op header", rle, {0, 5, 0x80, 0xFD, 0x07, 0x80, 0x80}, one_row, "07070707"},
-      {"rle row count longer than needed", rle, {0, 4, 0, 2, 0xFE, 9, 0xAA, 0xBB, 0xFE, 8},
-       two_rows, "090909080808"},
+      {"rle row count longer than needed",
+       rle,
+       {0, 4, 0, 2, 0xFE, 9, 0xAA, 0xBB, 0xFE, 8},
+       two_rows,
+       "090909080808"},
       {"rle 4-byte counts", rle, {0, 0, 0, 2, 0xFD, 5}, {1, 4, 1, 8, true}, "05050505"},
-      {"rle table missing", rle, {0}, two_rows,
+      {"rle table missing",
+       rle,
+       {0},
+       two_rows,
        "unexpected end of data at offset 0 (needed 3 more bytes)"},
-      {"rle data too short", rle, Bytes{0, 10, 0, 10} + Bytes(10), {1, 1000, 2, 8, false},
+      {"rle data too short",
+       rle,
+       Bytes{0, 10, 0, 10} + Bytes(10),
+       {1, 1000, 2, 8, false},
        "decompression failed: RLE data too short for declared size"},
-      {"rle row cut", rle, {0, 2, 0, 9, 0xFE, 1, 0xFE}, two_rows,
+      {"rle row cut",
+       rle,
+       {0, 2, 0, 9, 0xFE, 1, 0xFE},
+       two_rows,
        "unexpected end of data at offset 6 (needed 8 more bytes)"},
       {"run truncated", rle, {0, 1, 0xFE}, one_row, "decompression failed: PackBits run truncated"},
-      {"run overflows", rle, {0, 2, 0xFB, 1}, one_row,
+      {"run overflows",
+       rle,
+       {0, 2, 0xFB, 1},
+       one_row,
        "decompression failed: PackBits run overflows row"},
-      {"literal truncated", rle, {0, 3, 3, 1, 2}, one_row,
+      {"literal truncated",
+       rle,
+       {0, 3, 3, 1, 2},
+       one_row,
        "decompression failed: PackBits literal truncated"},
-      {"literal overflows", rle, {0, 6, 4, 1, 2, 3, 4, 5}, one_row,
+      {"literal overflows",
+       rle,
+       {0, 6, 4, 1, 2, 3, 4, 5},
+       one_row,
        "decompression failed: PackBits literal overflows row"},
-      {"row ended early", rle, {0, 2, 0, 9, 7}, one_row,
+      {"row ended early",
+       rle,
+       {0, 2, 0, 9, 7},
+       one_row,
        "decompression failed: PackBits row ended early"},
-      {"unknown method", Compression::from_code(9), {}, one_row, "unsupported: compression method 9"},
+      {"unknown method",
+       Compression::from_code(9),
+       {},
+       one_row,
+       "unsupported: compression method 9"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -143,10 +175,9 @@ TEST(ValidatePlanes, ChecksLengthsWithoutDecoding) {
   EXPECT_EQ(validate_planes(Compression::from_code(0), Bytes(5), two_rows).error().message(),
             "unexpected end of data at offset 5 (needed 1 more bytes)");
   EXPECT_TRUE(validate_planes(Compression::from_code(2), zlib_of(Bytes(6)), two_rows));
-  EXPECT_EQ(validate_planes(Compression::from_code(2), zlib_of(Bytes(5)), two_rows)
-                .error()
-                .message(),
-            "decompression failed: zlib stream produced 5 of 6 bytes");
+  EXPECT_EQ(
+      validate_planes(Compression::from_code(2), zlib_of(Bytes(5)), two_rows).error().message(),
+      "decompression failed: zlib stream produced 5 of 6 bytes");
   EXPECT_TRUE(validate_planes(Compression::from_code(7), Bytes{}, two_rows));
 }
 
@@ -166,8 +197,7 @@ TEST(ImageData, ReadsTheMergedSection) {
 
   const Bytes unknown{0, 7, 0xAA};
   io::Reader ru(unknown);
-  EXPECT_EQ(image_data::ImageData::read(ru, h)->compression,
-            (Compression{Compression::Other, 7}));
+  EXPECT_EQ(image_data::ImageData::read(ru, h)->compression, (Compression{Compression::Other, 7}));
 
   h.large = true;  // 4-byte row counts
   const Bytes psb_rle{0, 1, 0, 0, 0, 2, 0, 0, 0, 2, 1, 5, 6, 1, 7, 8};

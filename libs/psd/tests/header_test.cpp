@@ -33,8 +33,8 @@ TEST(Header, RoundTripsPsdAndPsb) {
   Header psd = rgb(640, 480);
   psd.reserved = {1, 2, 3, 4, 5, 6};
   const Bytes out = bytes_of(psd);
-  const Bytes expected{'8', 'B', 'P', 'S', 0, 1, 1, 2, 3, 4, 5, 6, 0, 3,
-                       0,   0,   0x01, 0xE0, 0, 0, 0x02, 0x80, 0, 8, 0, 3};
+  const Bytes expected{'8', 'B', 'P', 'S',  0,    1, 1, 2,    3,    4, 5, 6, 0,
+                       3,   0,   0,   0x01, 0xE0, 0, 0, 0x02, 0x80, 0, 8, 0, 3};
   EXPECT_EQ(out, expected);
   io::Reader r(out);
   EXPECT_EQ(*Header::read(r), psd);
@@ -57,9 +57,9 @@ TEST(Header, RoundTripsPsdAndPsb) {
 
 TEST(ColorMode, CodesMapOneToOne) {
   const std::vector<std::pair<std::uint16_t, std::string>> cases = {
-      {0, "Bitmap"},      {1, "Grayscale"},   {2, "Indexed"}, {3, "Rgb"},
-      {4, "Cmyk"},        {5, "Unknown(5)"},  {6, "Unknown(6)"}, {7, "Multichannel"},
-      {8, "Duotone"},     {9, "Lab"},         {10, "Unknown(10)"}, {65535, "Unknown(65535)"}};
+      {0, "Bitmap"},  {1, "Grayscale"},  {2, "Indexed"},      {3, "Rgb"},
+      {4, "Cmyk"},    {5, "Unknown(5)"}, {6, "Unknown(6)"},   {7, "Multichannel"},
+      {8, "Duotone"}, {9, "Lab"},        {10, "Unknown(10)"}, {65535, "Unknown(65535)"}};
   for (const auto& [code, name] : cases) {
     const ColorMode mode = ColorMode::from_code(code);
     EXPECT_EQ(mode.debug_text(), name);
@@ -98,8 +98,10 @@ TEST(Header, RefusesShortAndHostileHeaders) {
       {"57 channels", with(12, {0, 57}), "invalid data: channel count 57 out of range 1..=56"},
       {"zero width before a huge height", with(14, {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}),
        "invalid data: image dimensions 0x4294967295 must be at least 1x1"},
-      {"width 300001", with(18, {0, 0x04, 0x93, 0xE1}), "limit exceeded: image dimensions exceed 300000"},
-      {"height 300001", with(14, {0, 0x04, 0x93, 0xE1}), "limit exceeded: image dimensions exceed 300000"},
+      {"width 300001", with(18, {0, 0x04, 0x93, 0xE1}),
+       "limit exceeded: image dimensions exceed 300000"},
+      {"height 300001", with(14, {0, 0x04, 0x93, 0xE1}),
+       "limit exceeded: image dimensions exceed 300000"},
       {"depth 2", with(22, {0, 2}), "invalid data: unsupported bit depth 2"},
       {"depth 4", with(22, {0, 4}), "invalid data: unsupported bit depth 4"},
   };

@@ -36,7 +36,10 @@ TEST(Reader, ShortReadsNameWhereAndHowManyBytesAreMissing) {
   const std::vector<ShortCase> cases = {
       {"u32 at 10 of 12", Bytes(12), 10, op([](Reader& r) { return r.u32(); }),
        "unexpected end of data at offset 10 (needed 2 more bytes)"},
-      {"u8 on empty", {}, 0, op([](Reader& r) { return r.u8(); }),
+      {"u8 on empty",
+       {},
+       0,
+       op([](Reader& r) { return r.u8(); }),
        "unexpected end of data at offset 0 (needed 1 more bytes)"},
       {"u16 on one byte", Bytes(1), 0, op([](Reader& r) { return r.u16(); }),
        "unexpected end of data at offset 0 (needed 1 more bytes)"},
@@ -66,8 +69,7 @@ TEST(Reader, ShortReadsNameWhereAndHowManyBytesAreMissing) {
        "unexpected end of data at offset 0 (needed 4 more bytes)"},
       {"short len_field", Bytes(3), 0, op([](Reader& r) { return r.len_field(false); }),
        "unexpected end of data at offset 0 (needed 1 more bytes)"},
-      {"require_items saturates", Bytes(2), 0,
-       [max](Reader& r) { return r.require_items(max, 2); },
+      {"require_items saturates", Bytes(2), 0, [max](Reader& r) { return r.require_items(max, 2); },
        "unexpected end of data at offset 0 (needed 18446744073709551613 more bytes)"},
   };
   for (const auto& c : cases) {
@@ -142,9 +144,10 @@ TEST(Writers, AppendBigEndian) {
   put_key(out, "8BIM");
   put_len_field(out, false, 5);
   put_len_field(out, true, 6);
-  const Bytes expected{1,    2,    3, 0xFF, 0xFE, 4, 5, 6, 7, 0xFF, 0xFF, 0xFF, 0xFF, 8,   9,
-                       0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0, '8',
-                       'B',  'I',  'M', 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 6};
+  const Bytes expected{1,    2, 3, 0xFF, 0xFE, 4,    5,    6,    7,    0xFF, 0xFF, 0xFF,
+                       0xFF, 8, 9, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x3F, 0xF0, 0,
+                       0,    0, 0, 0,    0,    '8',  'B',  'I',  'M',  0,    0,    0,
+                       5,    0, 0, 0,    0,    0,    0,    0,    6};
   EXPECT_EQ(out, expected);
   Reader r(out);
   EXPECT_EQ(*r.u8(), 1);

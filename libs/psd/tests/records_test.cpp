@@ -1,15 +1,15 @@
-#include "libs/psd/compression.hpp"
-#include "libs/psd/descriptor.hpp"
-#include "libs/psd/filter_effects.hpp"
-#include "libs/psd/layer.hpp"
-#include "libs/psd/resources.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "libs/psd/compression.hpp"
+#include "libs/psd/descriptor.hpp"
+#include "libs/psd/filter_effects.hpp"
+#include "libs/psd/layer.hpp"
+#include "libs/psd/resources.hpp"
 
 namespace marblewick_psd {
 namespace {
@@ -24,7 +24,9 @@ TEST(UnicodeString, DropsTrailingNulsAndReplacesUnpairedSurrogates) {
   EXPECT_EQ((UnicodeString{{0, 0, 0}}).to_string_lossy(), "");
   EXPECT_EQ((UnicodeString{{}}).to_string_lossy(), "");
   EXPECT_EQ((UnicodeString{{0, 0x42, 0}}).to_string_lossy(), std::string("\0B", 2));
-  EXPECT_EQ((UnicodeString{{0xD800, 0x43, 0}}).to_string_lossy(), "\xEF\xBF\xBD" "C");
+  EXPECT_EQ((UnicodeString{{0xD800, 0x43, 0}}).to_string_lossy(),
+            "\xEF\xBF\xBD"
+            "C");
 }
 
 TEST(UnicodeString, NewNulEndsWithOneNul) {
@@ -70,9 +72,11 @@ TEST(Rect, SizesAtTheirEdges) {
       {"300000 wide", {0, -100000, 1, 200000}, "300000 x 1"},
       {"300001 wide", {0, 0, 1, 300001}, "limit exceeded: layer dimensions exceed 300000"},
       {"300001 high", {-1, 0, 300000, 1}, "limit exceeded: layer dimensions exceed 300000"},
-      {"sides that overflow 32 bits", {min, min, max, max},
+      {"sides that overflow 32 bits",
+       {min, min, max, max},
        "limit exceeded: layer dimensions exceed 300000"},
-      {"negative sides that overflow 32 bits", {max, max, min, min},
+      {"negative sides that overflow 32 bits",
+       {max, max, min, min},
        "invalid data: rectangle has negative size"},
   };
   for (const auto& c : cases) {
@@ -88,7 +92,8 @@ TEST(Rect, RoundTripsAndFailsAtTheShortField) {
   const layer::Rect rect{-1, 2, 300, -4};
   Bytes out;
   rect.write(out);
-  EXPECT_EQ(out, (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 2, 0, 0, 1, 0x2C, 0xFF, 0xFF, 0xFF, 0xFC}));
+  EXPECT_EQ(out,
+            (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 2, 0, 0, 1, 0x2C, 0xFF, 0xFF, 0xFF, 0xFC}));
   io::Reader r(out);
   EXPECT_EQ(*layer::Rect::read(r), rect);
   const Bytes le{0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 0x2C, 1, 0, 0, 0xFC, 0xFF, 0xFF, 0xFF};
@@ -109,15 +114,16 @@ TEST(ResolutionInfo, KeepsTheStoredNumbers) {
     std::size_t length;
     std::string message;
   };
-  for (const Case& c : std::vector<Case>{
-           {0, "unexpected end of data at offset 0 (needed 4 more bytes)"},
-           {5, "unexpected end of data at offset 4 (needed 1 more bytes)"},
-           {10, "unexpected end of data at offset 8 (needed 2 more bytes)"},
-           {15, "unexpected end of data at offset 14 (needed 1 more bytes)"}}) {
-    EXPECT_EQ(resources::ResolutionInfo::from_bytes(std::span<const std::uint8_t>(bytes).first(c.length))
-                  .error()
-                  .message(),
-              c.message);
+  for (const Case& c :
+       std::vector<Case>{{0, "unexpected end of data at offset 0 (needed 4 more bytes)"},
+                         {5, "unexpected end of data at offset 4 (needed 1 more bytes)"},
+                         {10, "unexpected end of data at offset 8 (needed 2 more bytes)"},
+                         {15, "unexpected end of data at offset 14 (needed 1 more bytes)"}}) {
+    EXPECT_EQ(
+        resources::ResolutionInfo::from_bytes(std::span<const std::uint8_t>(bytes).first(c.length))
+            .error()
+            .message(),
+        c.message);
   }
 }
 

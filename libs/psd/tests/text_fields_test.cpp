@@ -1,10 +1,10 @@
-#include "libs/psd/io.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "libs/psd/io.hpp"
 
 namespace marblewick_psd::io {
 namespace {
@@ -18,8 +18,8 @@ TEST(Pascal, PaddingMakesLengthByteAndTextAMultipleOfTheAlignment) {
     std::size_t total;
   };
   const std::vector<Case> cases = {
-      {0, 2, 2}, {1, 2, 2}, {2, 2, 4}, {3, 4, 4}, {4, 4, 8}, {0, 4, 4}, {7, 4, 8}, {255, 4, 256},
-      {254, 2, 256}, {5, 1, 6},
+      {0, 2, 2}, {1, 2, 2}, {2, 2, 4},     {3, 4, 4},     {4, 4, 8},
+      {0, 4, 4}, {7, 4, 8}, {255, 4, 256}, {254, 2, 256}, {5, 1, 6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.length << " bytes aligned to " << c.align);
@@ -62,9 +62,13 @@ TEST(Pascal, ShortInputNamesTheMissingPart) {
   const std::vector<Case> cases = {
       {"no length byte", {}, 2, "unexpected end of data at offset 0 (needed 1 more bytes)"},
       {"text cut", {5, 'a', 'b'}, 2, "unexpected end of data at offset 1 (needed 3 more bytes)"},
-      {"padding cut", {4, 'a', 'b', 'c', 'd', 0}, 4,
+      {"padding cut",
+       {4, 'a', 'b', 'c', 'd', 0},
+       4,
        "unexpected end of data at offset 5 (needed 2 more bytes)"},
-      {"odd padding cut", {1, 'a', 'b'}, 4,
+      {"odd padding cut",
+       {1, 'a', 'b'},
+       4,
        "unexpected end of data at offset 2 (needed 1 more bytes)"},
   };
   for (const auto& c : cases) {
