@@ -77,4 +77,30 @@ error::PsdResult<std::vector<std::uint8_t>> inflate_checked(std::span<const std:
 // "prediction for depth {}".
 error::PsdResult<void> unpredict(std::span<std::uint8_t> bytes, const PlaneLayout& layout);
 
+// The stored form of exactly decoded_len() bytes ("decoded buffer has {}
+// bytes, layout requires {}" otherwise). RLE rows are packed on the pool
+// in up to 32 chunks joined in order, so the output is the same for any
+// number of threads.
+error::PsdResult<std::vector<std::uint8_t>> encode_planes(Compression compression,
+                                                          std::span<const std::uint8_t> decoded,
+                                                          const PlaneLayout& layout);
+
+// One zlib stream at level 6, 15-bit window, memory level 8, default
+// strategy.
+std::vector<std::uint8_t> zip_compress(std::span<const std::uint8_t> bytes);
+
+// The row prediction that unpredict() undoes, in place, with the same
+// depths and the same failure.
+error::PsdResult<void> predict(std::span<std::uint8_t> bytes, const PlaneLayout& layout);
+
+namespace packbits {
+
+// Appends the PackBits form of one row: runs of 2 to 128 equal bytes as
+// 257 - n and the byte, everything else as literals of up to 128 bytes,
+// ended where three equal bytes begin (a pair stays inside). Never writes
+// the no-op header 128; an empty row writes nothing.
+void encode(std::span<const std::uint8_t> row, std::vector<std::uint8_t>& out);
+
+}  // namespace packbits
+
 }  // namespace marblewick_psd::compression
