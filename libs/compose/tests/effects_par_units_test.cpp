@@ -127,6 +127,13 @@ TEST(EffectsParUnits, WorkersTakeWholeJobsInOrderWithOneScratchEach) {
     seen += list.size();
   }
   EXPECT_EQ(seen, units);
+
+  // Fewer units than threads: at most one worker per unit.
+  std::vector<float> three_rows(3 * 30000);
+  std::atomic<int> few{0};
+  par_units(Work{three_rows.size()}, Units<float>{three_rows, 30000}, [&] { return few++; },
+            [](int&, std::size_t, std::span<float>) {});
+  EXPECT_LE(few.load(), 3);
 }
 
 marblewick_base::ContextSlot<std::string>& caller_label() {
