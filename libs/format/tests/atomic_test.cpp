@@ -237,6 +237,28 @@ TEST(AtomicWrite, TakenTemporaryNamesAreSkippedAndLeftAlone) {
   EXPECT_EQ(read_file(path), kNew);
 }
 
+TEST(AtomicWrite, StaleTemporaryFilesOnDiskAreLeftAlone) {
+  TempFolder tmp;
+  RealFs fs;
+  const fs::path path = tmp.path() / "doc.mwick";
+  write_file(path, kOld);
+  // The counter's next values are known from one call; the two names after
+  // it are taken by stale files.
+  const std::string probe = temp_name("doc.mwick");
+  const std::string prefix = ".doc.mwick." + std::to_string(::getpid()) + "-";
+  const std::uint64_t n = std::stoull(probe.substr(prefix.size()));
+  const std::string stale1 = prefix + std::to_string(n + 1) + ".mwsave.tmp";
+  const std::string stale2 = prefix + std::to_string(n + 2) + ".mwsave.tmp";
+  write_file(tmp.path() / stale1, "stale one");
+  write_file(tmp.path() / stale2, "stale two");
+
+  ASSERT_TRUE(atomic_write_with(fs, 0, 0, path, bytes_of(kNew)));
+  EXPECT_EQ(read_file(path), kNew);
+  EXPECT_EQ(names_in(tmp.path()), (std::set<std::string>{"doc.mwick", stale1, stale2}));
+  EXPECT_EQ(read_file(tmp.path() / stale1), "stale one");
+  EXPECT_EQ(read_file(tmp.path() / stale2), "stale two");
+}
+
 TEST(AtomicWrite, FoldersAndFileNames) {
   TempFolder tmp;
   RealFs fs;
