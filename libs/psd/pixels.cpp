@@ -136,34 +136,45 @@ PsdResult<std::vector<std::uint8_t>> interleave(
   auto out = admitted(4 * n, 255, Limit::RgbaOutputMemory);
   if (!out) return out;
 
-  std::uint8_t* px = out->data();
+  // One loop per mode, so the common RGB case is a straight copy.
+  const auto fill = [&](auto rgb_of) {
+    std::uint8_t* px = out->data();
+    for (std::uint64_t i = 0; i < n; ++i, px += 4) rgb_of(i, px);
+    if (!alpha) return;
+    px = out->data();
+    for (std::uint64_t i = 0; i < n; ++i, px += 4) px[3] = (*alpha)[i];
+  };
   const auto table = [&](std::size_t i) -> std::uint8_t {
     return i < color_table.size() ? color_table[i] : 0;
   };
-  for (std::uint64_t i = 0; i < n; ++i, px += 4) {
-    switch (mode.kind) {
-      case ColorMode::Rgb:
+  switch (mode.kind) {
+    case ColorMode::Rgb:
+      fill([&](std::uint64_t i, std::uint8_t* px) {
         px[0] = planes[0][i];
         px[1] = planes[1][i];
         px[2] = planes[2][i];
-        break;
-      case ColorMode::Cmyk: {
-        // Stored inverted (255 is no ink): white scaled by the black plane.
+      });
+      break;
+    case ColorMode::Cmyk:
+      // Stored inverted (255 is no ink): the inverted ink scaled by the
+      // inverted black, rounded.
+      fill([&](std::uint64_t i, std::uint8_t* px) {
         const unsigned k = planes[3][i];
-        for (int c = 0; c < 3; ++c)
-          px[c] = static_cast<std::uint8_t>((planes[static_cast<std::size_t>(c)][i] * k + 127) / 255);
-        break;
-      }
-      case ColorMode::Indexed: {
+        for (std::size_t c = 0; c < 3; ++c)
+          px[c] = static_cast<std::uint8_t>((planes[c][i] * k + 127) / 255);
+      });
+      break;
+    case ColorMode::Indexed:
+      fill([&](std::uint64_t i, std::uint8_t* px) {
         const std::size_t t = planes[0][i];
         px[0] = table(t);
         px[1] = table(t + 256);
         px[2] = table(t + 512);
-        break;
-      }
-      default: px[0] = px[1] = px[2] = planes[0][i]; break;
-    }
-    if (alpha) px[3] = (*alpha)[i];
+      });
+      break;
+    default:
+      fill([&](std::uint64_t i, std::uint8_t* px) { px[0] = px[1] = px[2] = planes[0][i]; });
+      break;
   }
   return out;
 }
