@@ -32,7 +32,8 @@ void BM_PlaneToU8(benchmark::State& state) {
       const float f = static_cast<float>(i % 2000) / 1000.0f - 0.5f;
       std::uint32_t bits;
       std::memcpy(&bits, &f, 4);
-      for (int k = 0; k < 4; ++k) plane[4 * i + k] = static_cast<std::uint8_t>(bits >> (24 - 8 * k));
+      for (int k = 0; k < 4; ++k)
+        plane[4 * i + k] = static_cast<std::uint8_t>(bits >> (24 - 8 * k));
     }
   }
   for (auto _ : state) {

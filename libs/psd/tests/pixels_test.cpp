@@ -43,7 +43,8 @@ TEST(PlaneToU8, ConvertsEachDepthAtExactValues) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   const std::vector<Case> cases = {
-      {"bits: set is black", {0x80, 0x40}, 1, 10, 1, {0, 255, 255, 255, 255, 255, 255, 255, 255, 0}},
+      {"bits: set is black", {0x80, 0x40}, 1, 10, 1,
+       {0, 255, 255, 255, 255, 255, 255, 255, 255, 0}},
       {"bits: rows start on bytes", {0x80, 0x00, 0x40, 0x00}, 1, 9, 2,
        {0, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0, 255, 255, 255, 255, 255, 255, 255}},
       {"bits: missing bytes are white", {0xFF, 0xFF, 0xFF}, 1, 9, 2,
