@@ -189,7 +189,7 @@ class Value;
 
 // A descriptor: display name (possibly empty), class id and ordered items;
 // duplicate keys are kept. Writers chain `with` on a literal:
-//   Descriptor{.class_id = Id::make("null")}.with("Nm  ", Value::Text{...})
+//   Descriptor{{}, Id::make("null"), {}}.with("Nm  ", Value::Text{...})
 struct Descriptor {
   UnicodeString name;
   Id class_id = Id::code({'n', 'u', 'l', 'l'});
