@@ -2,7 +2,9 @@
 """Writes the seed corpora of the fuzz targets. Header: PSD and PSB headers,
 damaged headers, and headers followed by Pascal strings, UTF-16 strings
 with hostile counts, rectangles and lengths. Planes: one stored plane set
-per method, depth and row-count width, and hostile sizes."""
+per method, depth and row-count width, and hostile sizes. Descriptor: every
+value and reference kind, versioned and little-endian bodies, nesting at the
+limit and past it, hostile counts and unknown type codes."""
 import os
 import struct
 
@@ -65,4 +67,91 @@ PLANE_SEEDS = {
 os.makedirs(PLANES, exist_ok=True)
 for name, data in PLANE_SEEDS.items():
     with open(os.path.join(PLANES, name), "wb") as f:
+        f.write(data)
+
+# The descriptor target: one byte of flags (1: little-endian, 2: versioned),
+# then the descriptor bytes.
+DESCRIPTORS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "descriptor")
+
+
+def ustr(text):
+    data = text.encode("utf-16-be")
+    return struct.pack(">I", len(data) // 2) + data
+
+
+def ident(text):
+    data = text.encode()
+    if len(data) == 4 and text not in ("warp", "list", "time"):
+        return struct.pack(">I", 0) + data
+    return struct.pack(">I", len(data)) + data
+
+
+def klass(name, cid):
+    return ustr(name) + ident(cid)
+
+
+def desc(cid, items, name=""):
+    return ustr(name) + ident(cid) + struct.pack(">I", len(items)) + b"".join(
+        ident(k) + v for k, v in items)
+
+
+def reference(*items):
+    return b"obj " + struct.pack(">I", len(items)) + b"".join(items)
+
+
+INNER = desc("Clr ", [("Rd  ", b"doub" + struct.pack(">d", 255.0)),
+                      ("layerXMP", b"TEXT" + ustr("x"))], name="Inner")
+EVERY_KIND = desc("null", [
+    ("null", reference(
+        b"prop" + klass("", "Lyr ") + ident("Opct"),
+        b"Clss" + klass("Document", "Dcmn"),
+        b"Enmr" + klass("", "Lyr ") + ident("Ordn") + ident("Trgt"),
+        b"rele" + klass("", "Lyr ") + struct.pack(">i", -3),
+        b"Idnt" + klass("", "Lyr ") + struct.pack(">I", 7),
+        b"indx" + klass("", "Chnl") + struct.pack(">I", 2),
+        b"name" + klass("", "Lyr ") + ustr("Layer 1"))),
+    ("Objc", b"Objc" + INNER),
+    ("GlbO", b"GlbO" + INNER),
+    ("VlLs", b"VlLs" + struct.pack(">I", 3) + b"long" + struct.pack(">i", -1)
+     + b"bool" + b"\x02" + b"VlLs" + struct.pack(">I", 0)),
+    ("UntF", b"UntF#Pxl" + struct.pack(">d", 12.5)),
+    ("UnFl", b"UnFl#Ang" + struct.pack(">Idd", 2, 1.0, -2.0)),
+    ("enum", b"enum" + ident("BlnM") + ident("Mltp")),
+    ("comp", b"comp" + struct.pack(">q", -2**63)),
+    ("type", b"type" + klass("Color", "RGBC")),
+    ("GlbC", b"GlbC" + klass("", "sliceID")),
+    ("alis", b"alis" + struct.pack(">I", 3) + b"abc"),
+    ("Pth ", b"Pth " + struct.pack(">I", 0)),
+    ("tdta", b"tdta" + struct.pack(">I", 1) + b"\xff"),
+    ("ObAr", b"ObAr" + struct.pack(">I", 7) + INNER),
+], name="Outer")
+
+
+def nested(levels):
+    d = desc("null", [])
+    for _ in range(levels):
+        d = desc("null", [("Objc", b"Objc" + d)])
+    return d
+
+
+DESCRIPTOR_SEEDS = {
+    "every_kind": b"\0" + EVERY_KIND,
+    "versioned": b"\2" + struct.pack(">I", 16) + EVERY_KIND + b"tail",
+    "version_15": b"\2" + struct.pack(">I", 15) + INNER,
+    "little_endian": b"\1" + struct.pack("<I", 0) + struct.pack("<I", 0) + b"null"
+    + struct.pack("<I", 1) + struct.pack("<I", 0) + b"Opct" + b"UntF#Prc"
+    + struct.pack("<d", 100.0),
+    "nested_64": b"\0" + nested(32),
+    "nested_66": b"\0" + nested(33),
+    "hostile_counts": b"\0" + desc("null", [
+        ("List", b"VlLs" + struct.pack(">I", 0xFFFFFFFF)),
+    ]),
+    "million_items": b"\0" + ustr("") + ident("null") + struct.pack(">I", 1000000) + bytes(84),
+    "unknown_type": b"\0" + desc("null", [("Nm  ", b"Doub" + bytes(8))]),
+    "trailing": b"\0" + INNER + b"\0",
+}
+
+os.makedirs(DESCRIPTORS, exist_ok=True)
+for name, data in DESCRIPTOR_SEEDS.items():
+    with open(os.path.join(DESCRIPTORS, name), "wb") as f:
         f.write(data)
