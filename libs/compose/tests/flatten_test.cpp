@@ -27,7 +27,8 @@ TEST(Thumbnail, SizesNeverEnlargeAndRoundHalfAway) {
   struct Case {
     std::uint32_t w, h, max_side, tw, th;
   };
-  for (const Case c : {Case{4000, 3000, 256, 256, 192}, Case{100, 50, 256, 100, 50},
+  for (const Case c : {Case{4000, 3000, 256, 256, 192}, Case{10000, 8000, 256, 256, 205},
+                       Case{100, 50, 256, 100, 50},
                        Case{0, 50, 256, 1, 50}}) {
     const auto thumb = marblewick_compose::thumbnail_buffer(document(c.w, c.h), c.max_side);
     EXPECT_EQ(thumb.rect, (Rect{0, 0, int(c.tw), int(c.th)})) << c.w << "x" << c.h;
