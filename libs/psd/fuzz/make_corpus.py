@@ -4,7 +4,9 @@ damaged headers, and headers followed by Pascal strings, UTF-16 strings
 with hostile counts, rectangles and lengths. Planes: one stored plane set
 per method, depth and row-count width, and hostile sizes. Descriptor: every
 value and reference kind, versioned and little-endian bodies, nesting at the
-limit and past it, hostile counts and unknown type codes."""
+limit and past it, hostile counts and unknown type codes. Slices: version 6
+records of each origin with and without trailing outsets, version 7, hostile
+counts and an unknown version."""
 import os
 import struct
 
@@ -154,4 +156,60 @@ DESCRIPTOR_SEEDS = {
 os.makedirs(DESCRIPTORS, exist_ok=True)
 for name, data in DESCRIPTOR_SEEDS.items():
     with open(os.path.join(DESCRIPTORS, name), "wb") as f:
+        f.write(data)
+
+# The slices target: whole slices resources.
+SLICES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "slices")
+
+
+def slice_v6(sid, origin, name="s", outset_desc=None):
+    rec = struct.pack(">III", sid, 1, origin)
+    if origin == 1:
+        rec += struct.pack(">I", 42)
+    rec += ustr(name) + struct.pack(">Iiiii", 1, 0, 0, 10, 20)
+    rec += ustr("http://a/") + ustr("_blank") + ustr("m") + ustr("alt")
+    rec += b"\x01" + ustr("<b>c</b>") + struct.pack(">II", 0, 0) + b"\xff\x01\x02\x03"
+    return rec
+
+
+def slices_v6(records, tail=b""):
+    return (struct.pack(">Iiiii", 6, 0, 0, 64, 32) + ustr("page")
+            + struct.pack(">I", len(records)) + b"".join(records) + tail)
+
+
+OUTSETS = struct.pack(">I", 16) + desc("null", [("slices", b"VlLs" + struct.pack(">I", 1) + b"Objc"
+                                                 + desc("slice", [
+                                                     ("sliceID", b"long" + struct.pack(">i", 3)),
+                                                     ("topOutset", b"long" + struct.pack(">i", 1)),
+                                                     ("rightOutset", b"doub"
+                                                      + struct.pack(">d", 4.5))]))])
+SLICE_DESC = desc("slice", [
+    ("sliceID", b"long" + struct.pack(">i", -1)),
+    ("origin", b"enum" + ident("ESliceOrigin") + ident("layerGenerated")),
+    ("layerID", b"comp" + struct.pack(">q", 9)),
+    ("Type", b"enum" + ident("ESliceType") + ident("Tbl ")),
+    ("bounds", b"Objc" + desc("Rct1", [("Top ", b"doub" + struct.pack(">d", float("nan"))),
+                                       ("Rght", b"long" + struct.pack(">i", 8))])),
+    ("bgColorType", b"enum" + ident("ESliceBGColorType") + ident("Clr ")),
+    ("bgColor", b"Objc" + desc("RGBC", [("Rd  ", b"doub" + struct.pack(">d", 300.0))])),
+    ("Nm  ", b"TEXT" + ustr("n\0")),
+])
+
+SLICE_SEEDS = {
+    "v6_empty": slices_v6([]),
+    "v6_records": slices_v6([slice_v6(1, 2), slice_v6(3, 1), slice_v6(4, 0)]),
+    "v6_outsets": slices_v6([slice_v6(3, 2), slice_v6(3, 2)], OUTSETS),
+    "v6_bad_tail": slices_v6([slice_v6(1, 0)], struct.pack(">I", 15) + b"xxxx"),
+    "v6_hostile_count": struct.pack(">Iiiii", 6, 0, 0, 1, 1) + ustr("") + struct.pack(">I", 2**32 - 1),
+    "v7": struct.pack(">II", 7, 16) + desc("null", [
+        ("baseName", b"TEXT" + ustr("Page")),
+        ("bounds", b"Objc" + desc("Rct1", [("Btom", b"long" + struct.pack(">i", 64))])),
+        ("slices", b"VlLs" + struct.pack(">I", 2) + b"Objc" + SLICE_DESC + b"long" + bytes(4)),
+    ]),
+    "v9": struct.pack(">I", 9),
+}
+
+os.makedirs(SLICES, exist_ok=True)
+for name, data in SLICE_SEEDS.items():
+    with open(os.path.join(SLICES, name), "wb") as f:
         f.write(data)
