@@ -369,7 +369,8 @@ TEST(FiniteCheckErrors, SaveAndLoadTexts) {
 
   const FiniteError message{FiniteError::Message, "style has no form"};
   EXPECT_EQ(save_error(message).kind(), FormatError::Unsupported);
-  EXPECT_EQ(save_error(message).message(), "unsupported .mwick feature: manifest: style has no form");
+  EXPECT_EQ(save_error(message).message(),
+            "unsupported .mwick feature: manifest: style has no form");
   EXPECT_EQ(load_error(message), std::nullopt);
 }
 
