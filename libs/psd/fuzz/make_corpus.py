@@ -6,7 +6,8 @@ per method, depth and row-count width, and hostile sizes. Descriptor: every
 value and reference kind, versioned and little-endian bodies, nesting at the
 limit and past it, hostile counts and unknown type codes. Slices: version 6
 records of each origin with and without trailing outsets, version 7, hostile
-counts and an unknown version."""
+counts and an unknown version. Metadata: blocks with and without layer XMP,
+unreadable and mistyped "cust" items, hostile counts."""
 import os
 import struct
 
@@ -212,4 +213,38 @@ SLICE_SEEDS = {
 os.makedirs(SLICES, exist_ok=True)
 for name, data in SLICE_SEEDS.items():
     with open(os.path.join(SLICES, name), "wb") as f:
+        f.write(data)
+
+# The metadata target: whole "shmd" blocks.
+METADATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "metadata")
+
+
+def shmd(items):
+    return struct.pack(">I", len(items)) + b"".join(
+        b"8BIM" + key + bytes([flag]) + pad + struct.pack(">I", len(data)) + data
+        for key, flag, pad, data in items)
+
+
+def cust(items, name="\0", version=16):
+    data = struct.pack(">I", version) + desc("metadata", items, name=name)
+    return data + (b"\0" if len(data) % 2 else b"")
+
+
+XMP = ("layerXMP", b"TEXT" + ustr("<x:xmpmeta xmlns:x='adobe:ns:meta/'/>\0"))
+METADATA_SEEDS = {
+    "empty": shmd([]),
+    "xmp_only": shmd([(b"cust", 0, bytes(3), cust([XMP]))]),
+    "xmp_and_others": shmd([(b"mlst", 2, b"\1\2\3", b"abc"),
+                            (b"cust", 1, bytes(3), cust([XMP, ("layerTime", b"doub"
+                                                               + struct.pack(">d", 1.5))]))]),
+    "bad_cust_first": shmd([(b"cust", 0, bytes(3), cust([XMP], version=15)),
+                            (b"cust", 0, bytes(3), cust([XMP]))]),
+    "xmp_not_text": shmd([(b"cust", 0, bytes(3), cust([("layerXMP", b"long" + bytes(4))]))]),
+    "hostile_count": struct.pack(">I", 2**32 - 1) + bytes(16),
+    "trailing": shmd([]) + b"\0",
+}
+
+os.makedirs(METADATA, exist_ok=True)
+for name, data in METADATA_SEEDS.items():
+    with open(os.path.join(METADATA, name), "wb") as f:
         f.write(data)
