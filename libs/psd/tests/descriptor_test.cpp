@@ -346,6 +346,24 @@ TEST(Descriptor, ReadErrorsOnShortAndHostileInput) {
   }
 }
 
+TEST(Descriptor, ListsLongerThanTheReservedAheadGrowAsElementsArrive) {
+  // 4096 elements are reserved ahead; one more and many more still read.
+  for (const std::uint32_t n : {4096u, 4097u, 20000u}) {
+    SCOPED_TRACE(n);
+    Bytes bytes = concat({head(1), code_id("List"), ascii("VlLs"), u32(n)});
+    for (std::uint32_t i = 0; i < n; ++i) {
+      io::put_key(bytes, "long");
+      io::put_u32(bytes, i);
+    }
+    const auto d = Descriptor::from_bytes(bytes);
+    ASSERT_TRUE(d);
+    const auto& values = d->get("List")->as<Value::List>()->values;
+    ASSERT_EQ(values.size(), n);
+    EXPECT_EQ(values.back().as<Value::Integer>()->value, static_cast<std::int32_t>(n - 1));
+    EXPECT_EQ(d->to_bytes(), bytes);
+  }
+}
+
 TEST(VersionedDescriptor, AcceptsOnlyVersion16AndReportsTheBytesUsed) {
   const Bytes body = head(0);
   const auto wrong = VersionedDescriptor::parse_prefix(concat({u32(15), body}));
