@@ -325,45 +325,6 @@ bool opaque_fill(const doc::Fill& fill) {
 
 }  // namespace
 
-namespace change_bounds {
-
-std::optional<Rect> change_bounds(const Layer& layer, const Rect& canvas) {
-  if (is_adjustment(layer) || reaches_below(layer)) return std::nullopt;
-  return composite_bounds(layer, canvas);
-}
-
-std::optional<Rect> change_bounds_in(std::span<const Layer> siblings, std::size_t index,
-                                     std::optional<ParentList> parent, const Rect& canvas) {
-  if (index >= siblings.size()) return std::nullopt;
-  const Layer& layer = siblings[index];
-  if (layer.clipped && is_adjustment(layer)) {
-    // A clipped adjustment changes what its clipping base shows.
-    std::size_t below = index;
-    const Layer* base = nullptr;
-    while (below > 0) {
-      --below;
-      if (!siblings[below].clipped) {
-        base = &siblings[below];
-        break;
-      }
-    }
-    if (base == nullptr || is_adjustment(*base)) return std::nullopt;
-    if (parent && parent->index < parent->layers.size()) {
-      const Layer& group = parent->layers[parent->index];
-      if (group.blend == marblewick_color::blend::BlendMode::PassThrough && !group.clipped &&
-          parent->index + 1 < parent->layers.size() && parent->layers[parent->index + 1].clipped)
-        return change_bounds(group, canvas);
-    }
-    if (reaches_below(*base)) return std::nullopt;
-    return composite_bounds(*base, canvas);
-  }
-  if (is_adjustment(layer)) return std::nullopt;
-  if (reaches_below(layer)) return std::nullopt;
-  return composite_bounds(layer, canvas);
-}
-
-}  // namespace change_bounds
-
 Rect relayout_damage(const doc::Document& before, const doc::Document& after) {
   Rect damage = EMPTY;
   add_relayout(after.layers, before, canvas_of(before), canvas_of(after), damage);

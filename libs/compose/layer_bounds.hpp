@@ -7,9 +7,7 @@
 // Every answer is conservative: a rectangle may be larger than the pixels
 // that change, never smaller. An absent rectangle means unbounded.
 
-#include <cstddef>
 #include <optional>
-#include <span>
 
 #include "libs/color/color.hpp"
 #include "libs/geom/rect.hpp"
@@ -79,28 +77,5 @@ marblewick_geom::Rect relayout_damage(const marblewick_doc::Document& before,
 
 // Whether the layer paints every canvas pixel fully opaque in Normal mode.
 bool occludes_below(const marblewick_doc::Layer& layer, marblewick_color::ColorMode mode);
-
-namespace change_bounds {
-
-// The region to redraw when `layer` changes; none means the whole canvas
-// (an adjustment layer, or a layer whose change reaches below it).
-std::optional<marblewick_geom::Rect> change_bounds(const marblewick_doc::Layer& layer,
-                                                   const marblewick_geom::Rect& canvas);
-
-// The list holding the group that holds a changed layer's siblings, and the
-// group's position in it.
-struct ParentList {
-  std::span<const marblewick_doc::Layer> layers;
-  std::size_t index = 0;
-};
-
-// change_bounds for the layer at `index` of `siblings` (bottom first): a
-// clipped adjustment reaches what its clipping base covers.
-std::optional<marblewick_geom::Rect> change_bounds_in(std::span<const marblewick_doc::Layer> siblings,
-                                                      std::size_t index,
-                                                      std::optional<ParentList> parent,
-                                                      const marblewick_geom::Rect& canvas);
-
-}  // namespace change_bounds
 
 }  // namespace marblewick_compose

@@ -1,3 +1,4 @@
+#include "libs/compose/change_bounds.hpp"
 #include "libs/compose/layer_bounds.hpp"
 
 #include <optional>
