@@ -115,9 +115,8 @@ std::pair<Rect, bool> maps_region(const doc::Layer& layer, const Rect& requested
 // else the top-left of the layer's frame.
 std::pair<double, double> layout_origin(const doc::Layer& layer, const Ctx& ctx) {
   if (layer.effects.reference) return {layer.effects.reference->first, layer.effects.reference->second};
-  if (const std::optional<Rect> p = paint_bounds(layer)) return {p->x0, p->y0};
-  const Rect b = layer_bounds(layer, ctx.canvas);
-  return {b.x0, b.y0};
+  const Rect frame = effects_frame(layer, ctx.canvas);
+  return {frame.x0, frame.y0};
 }
 
 effects::FxMaps build(const doc::Layer& layer, const Rect& region, const Ctx& ctx) {

@@ -140,6 +140,11 @@ const doc::vector::Path* effect_outline(const Layer& layer) {
   return &shape->path;
 }
 
+Rect effects_frame(const Layer& layer, const Rect& canvas) {
+  if (const std::optional<Rect> p = paint_bounds(layer)) return *p;
+  return layer_bounds(layer, canvas);
+}
+
 std::optional<Rect> paint_bounds(const Layer& layer) {
   const auto* shape = std::get_if<doc::vector::ShapeLayer>(&layer.content);
   if (shape == nullptr) return std::nullopt;
@@ -268,13 +273,6 @@ bool empty_in(const Layer& layer, const Rect& rect) {
 
 namespace {
 
-// The frame effects are laid out on: a shape's floored path rectangle, else
-// the layer's own bounds.
-Rect layout_frame(const Layer& layer, const Rect& canvas) {
-  if (const std::optional<Rect> p = paint_bounds(layer)) return *p;
-  return layer_bounds(layer, canvas);
-}
-
 // What a change of the layer can touch in its document.
 Rect reach(const Layer& layer, const Rect& canvas) {
   if (is_adjustment(layer) || change_bounds::reaches_below(layer)) return canvas;
@@ -296,7 +294,7 @@ void add_relayout(std::span<const Layer> layers, const doc::Document& before,
   for (const Layer& l : layers) {
     if (l.visible && effects::spans_frame(l.effects)) {
       if (const Layer* b = find_by_id(before.layers, l.id)) {
-        if (layout_frame(*b, before_canvas) != layout_frame(l, after_canvas)) {
+        if (effects_frame(*b, before_canvas) != effects_frame(l, after_canvas)) {
           damage = damage.union_(reach(*b, before_canvas));
           damage = damage.union_(reach(l, after_canvas));
         }

@@ -47,6 +47,11 @@ std::optional<marblewick_geom::Rect> shape_bounds(const marblewick_doc::vector::
 // for paths without knots.
 std::optional<marblewick_geom::Rect> paint_bounds(const marblewick_doc::Layer& layer);
 
+// The frame a layer's effects are laid out on: a shape's paint_bounds, else
+// its layer_bounds.
+marblewick_geom::Rect effects_frame(const marblewick_doc::Layer& layer,
+                                    const marblewick_geom::Rect& canvas);
+
 // The shape layer's path when its effects are built from the vector outline
 // instead of its pixels.
 const marblewick_doc::vector::Path* effect_outline(const marblewick_doc::Layer& layer);

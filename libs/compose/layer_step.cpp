@@ -1,12 +1,10 @@
 #include "libs/compose/layer_step.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 #include <variant>
 #include <vector>
 
-#include "libs/base/num_cast.hpp"
 #include "libs/compose/advanced.hpp"
 #include "libs/compose/blend_if.hpp"
 #include "libs/compose/ctx.hpp"
@@ -128,22 +126,6 @@ struct Restrictions {
   }
 };
 
-// The rectangle a layer's effects are laid out on: a shape's control bounds
-// rounded down, else its own bounds.
-Rect effects_bounds(const Layer& layer, const Ctx& ctx) {
-  if (const auto* shape = std::get_if<doc::vector::ShapeLayer>(&layer.content)) {
-    if (const auto b = shape->path.control_bounds()) {
-      using marblewick_base::saturating_cast;
-      const Rect r{saturating_cast<std::int32_t>(std::floor((*b)[0])),
-                   saturating_cast<std::int32_t>(std::floor((*b)[1])),
-                   saturating_cast<std::int32_t>(std::floor((*b)[2])),
-                   saturating_cast<std::int32_t>(std::floor((*b)[3]))};
-      if (!r.is_empty()) return r;
-    }
-  }
-  return layer_bounds(layer, ctx.canvas);
-}
-
 // A layer drawn with its live effects, hidden where its effect-hiding masks
 // say so.
 void draw_with_effects(const Layer& layer, std::span<const Layer> clipped, Buffer& dst,
@@ -166,7 +148,7 @@ void draw_with_effects(const Layer& layer, std::span<const Layer> clipped, Buffe
     const auto maps = effect_maps::effect_maps(fx, dst.rect, ctx);
     effects::StrokePart stroke;
     if (parts) stroke = effects::StrokePart{&parts->stroke, parts->mask ? &*parts->mask : nullptr};
-    effects::composite_with_effects_prepared(fx, *content, dst, *maps, effects_bounds(fx, ctx),
+    effects::composite_with_effects_prepared(fx, *content, dst, *maps, effects_frame(fx, ctx.canvas),
                                              *ctx.patterns, parts ? &stroke : nullptr);
   }
   if (hiding) {

@@ -13,6 +13,7 @@
 #include "libs/compose/bounds.hpp"
 #include "libs/compose/native_lab.hpp"
 #include "libs/compose/native_walk.hpp"
+#include "libs/compose/render_scope.hpp"
 #include "libs/doc/document.hpp"
 #include "libs/raster/surface.hpp"
 
@@ -224,10 +225,7 @@ std::optional<Buffer> render_cmyk(const doc::Document& document, const Rect& rec
   std::optional<InkStack> stack = InkStack::new_(document);
   if (!stack || !stack->has_adjustment()) return std::nullopt;
   measure(stack->items);
-  const marblewick_color::convert::CmykSpaceHandle space =
-      document.icc_profile
-          ? marblewick_color::convert::CmykSpace::for_profile(document.icc_profile->data)
-          : nullptr;
+  const marblewick_color::convert::CmykSpaceHandle space = cmyk_space_of(document);
   Buffer out = Buffer::transparent(rect);
   if (rect.is_empty()) return out;
   const std::int64_t width = rect.width();
