@@ -14,6 +14,7 @@
 //   checked_narrow<To>(from)  the value if it fits To exactly, else nothing.
 //   narrow<To>(from)          the value; MW_PANIC if it does not fit (a
 //                             caller's broken contract, not an input error).
+//   saturating_narrow<To>(from)  the value clamped into To's range.
 //
 // 64-bit arithmetic on sizes and offsets read from files:
 //   checked_add(a, b), checked_mul(a, b)   for std::uint64_t or std::int64_t
@@ -90,6 +91,13 @@ template <NonBoolIntegral To, NonBoolIntegral From>
   if (!std::in_range<To>(from)) {
     ::marblewick_base::panic("integer value does not fit the narrower type", where);
   }
+  return static_cast<To>(from);
+}
+
+template <NonBoolIntegral To, NonBoolIntegral From>
+[[nodiscard]] constexpr To saturating_narrow(From from) noexcept {
+  if (std::cmp_less(from, std::numeric_limits<To>::min())) return std::numeric_limits<To>::min();
+  if (std::cmp_greater(from, std::numeric_limits<To>::max())) return std::numeric_limits<To>::max();
   return static_cast<To>(from);
 }
 

@@ -31,13 +31,10 @@ namespace {
 namespace doc = marblewick_doc;
 using marblewick_geom::Rect;
 
+constexpr auto sat = marblewick_base::saturating_narrow<std::int32_t, std::int64_t>;
+
 constexpr Rect EMPTY{};
 constexpr std::uint64_t MAX_MAP_FLOATS = 1073741824;
-
-std::int32_t sat(std::int64_t v) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-      v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
 
 // One entry of the process-wide cache: the maps, and weak handles on every
 // tile whose identity entered the layer's key, so those identities cannot

@@ -25,10 +25,7 @@ constexpr Rect EMPTY{};
 
 // Each edge moved out by m, saturating, whether or not the rectangle is empty.
 Rect grow_any(const Rect& r, std::int64_t m) {
-  auto sat = [](std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-  };
+  constexpr auto sat = marblewick_base::saturating_narrow<std::int32_t, std::int64_t>;
   return {sat(r.x0 - m), sat(r.y0 - m), sat(r.x1 + m), sat(r.y1 + m)};
 }
 

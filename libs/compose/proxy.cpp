@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "libs/compose/effects/reach.hpp"
+#include "libs/base/num_cast.hpp"
 #include "libs/compose/layer_bounds.hpp"
 #include "libs/compose/visible_layers.hpp"
 #include "libs/doc/document.hpp"
@@ -28,10 +29,7 @@ std::int64_t ceil_div(std::int64_t a, std::int64_t b) {
   const std::int64_t q = a / b;
   return (a % b != 0 && a > 0) ? q + 1 : q;
 }
-std::int32_t sat(std::int64_t v) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-      v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
+constexpr auto sat = marblewick_base::saturating_narrow<std::int32_t, std::int64_t>;
 
 void shrink(std::optional<Surface>& surface, std::uint32_t f) {
   if (surface) surface = downsample(*surface, f);

@@ -32,6 +32,11 @@ static_assert(saturating_cast<std::uint8_t>(255.5f) == 255);
 static_assert(saturating_cast<int>(kNan) == 0);
 static_assert(checked_narrow<std::uint8_t>(255) == std::uint8_t{255});
 static_assert(!checked_narrow<std::uint8_t>(256).has_value());
+static_assert(saturating_narrow<std::int32_t>(std::int64_t{1} << 40) == 2147483647);
+static_assert(saturating_narrow<std::int32_t>(-(std::int64_t{1} << 40)) == -2147483647 - 1);
+static_assert(saturating_narrow<std::int32_t>(std::int64_t{-5}) == -5);
+static_assert(saturating_narrow<std::uint8_t>(-1) == 0);
+static_assert(saturating_narrow<std::int8_t>(std::uint64_t{200}) == 127);
 
 template <class Int, class F>
 struct Case {
