@@ -248,3 +248,54 @@ os.makedirs(METADATA, exist_ok=True)
 for name, data in METADATA_SEEDS.items():
     with open(os.path.join(METADATA, name), "wb") as f:
         f.write(data)
+
+# The filter effects target: whole "FXid" and "FEid" block bodies.
+FILTER_EFFECTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus",
+                              "filter_effects")
+
+
+def fx_plane(code, data):
+    return struct.pack(">QH", len(data) + 2, code) + data
+
+
+def fx_item(ident_bytes, max_channels, planes, mask=None, rect=(0, 0, 2, 2), depth=8,
+            extra=b""):
+    entries = b"".join(struct.pack(">I", 1) + p if p is not None else struct.pack(">I", 0)
+                       for p in planes)
+    body = struct.pack(">4iII", *rect, depth, max_channels) + entries + extra
+    out = bytes([len(ident_bytes)]) + ident_bytes + struct.pack(">IQ", 1, len(body)) + body
+    if mask is not None:
+        out += b"\1" + struct.pack(">4i", *mask[0]) + mask[1]
+    return out
+
+
+def fx_body(version, groups, tail=b""):
+    out = struct.pack(">I", version)
+    for g in groups:
+        out += struct.pack(">Q", len(g)) + g + bytes((4 - len(g) % 4) % 4)
+    return out + tail
+
+
+RAW_MASK = ((0, 0, 2, 2), fx_plane(0, b"\1\2\3\4"))
+RLE_MASK = ((0, 0, 1, 4), fx_plane(1, struct.pack(">I", 2) + b"\xFD\x07"))
+FILTER_EFFECTS_SEEDS = {
+    "empty": fx_body(1, [b""]),
+    "one_item": fx_body(2, [fx_item(b"a", 1, [fx_plane(0, b"\1\2\3\4"), None, None])]),
+    "masks": fx_body(3, [fx_item(b"m", 0, [None, None], RAW_MASK) + b"\0"
+                         + fx_item(b"r", 0, [None, fx_plane(2, b"x")], RLE_MASK)]),
+    "two_groups": fx_body(1, [fx_item(b"g1", 0, [None, None]),
+                              fx_item(b"g2", 0, [None, None]) + b"\0"], b"\0\0\0"),
+    "wide_mask": fx_body(1, [fx_item(b"w", 0, [None, None],
+                                     ((0, 0, 1, 400000), fx_plane(1, b"\0" * 8)))]),
+    "version4": fx_body(4, [b""]),
+    "too_many_channels": fx_body(1, [fx_item(b"c", 65, [None] * 67)]),
+    "extra_byte": fx_body(1, [fx_item(b"e", 0, [None, None], extra=b"\0")]),
+    "short_plane": fx_body(1, [fx_item(b"s", 0, [struct.pack(">QH", 1, 0)[:8] + b"\0", None])]),
+    "hostile_group": struct.pack(">IQ", 1, 2**64 - 1),
+    "trailing_nonzero": fx_body(1, [b""], b"\0\1\0"),
+}
+
+os.makedirs(FILTER_EFFECTS, exist_ok=True)
+for name, data in FILTER_EFFECTS_SEEDS.items():
+    with open(os.path.join(FILTER_EFFECTS, name), "wb") as f:
+        f.write(data)
