@@ -59,12 +59,14 @@ mw_layer(marblewick_compose     libs/compose             marblewick_base marblew
                                                          marblewick_doc marblewick_vector
                                                          zelvo_generators zelvo_gradients
                                                          zelvo_tiled)
+# Editable-history archives: the index record and its check.
+mw_layer(zelvo_photo_history    zelvo/zelvo-photo-history marblewick_base)
 # The native document format: manifest records, the content-addressed store,
 # ZIP and folder bundles, atomic replacement, autosave and history archives.
 mw_layer(marblewick_format      libs/format              marblewick_base marblewick_geom
                                                          marblewick_color marblewick_raster
                                                          marblewick_ops marblewick_doc
-                                                         zelvo_generators)
+                                                         zelvo_generators zelvo_photo_history)
 
 # Test-support libraries: linked only by tests, benchmarks and fuzz targets.
 mw_layer(marblewick_testing_panic    libs/testing/panic     marblewick_base)
