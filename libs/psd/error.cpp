@@ -17,6 +17,7 @@ std::string_view limit_text(Limit limit) noexcept {
     case Limit::DescriptorNesting: return "descriptor nesting too deep";
     case Limit::LayerDataMemory: return "not enough memory for the layer data";
     case Limit::SerializeMemory: return "not enough memory to serialize the file";
+    case Limit::RetainMergedMemory: return "not enough memory to retain the damaged merged image";
     case Limit::DecodedSizeOverflow: return "decoded size overflow";
     case Limit::DecodedBytes: return "decoded channel data exceeds MAX_DECODED_BYTES";
     case Limit::DecodedMemory: return "not enough memory for the decoded channel data";

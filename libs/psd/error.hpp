@@ -28,6 +28,7 @@ enum class Limit : std::uint8_t {
   DescriptorNesting,       // "descriptor nesting too deep"
   LayerDataMemory,         // "not enough memory for the layer data"
   SerializeMemory,         // "not enough memory to serialize the file"
+  RetainMergedMemory,      // "not enough memory to retain the damaged merged image"
   // Planes.
   DecodedSizeOverflow,     // "decoded size overflow"
   DecodedBytes,            // "decoded channel data exceeds MAX_DECODED_BYTES"
