@@ -181,4 +181,9 @@ std::expected<nlohmann::json, std::string> parse_refusing_duplicates(std::string
   return with_message(parse_with(text, kDefaultLimits, true));
 }
 
+std::expected<nlohmann::json, ParseError> parse_refusing_duplicates(std::string_view text,
+                                                                    const Limits& limits) {
+  return parse_with(text, limits, true);
+}
+
 }  // namespace marblewick_base::json

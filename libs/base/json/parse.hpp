@@ -62,4 +62,9 @@ std::expected<nlohmann::json, std::string> parse(std::string_view text);
 // with "duplicate field `{}`". The structure check as for parse(text).
 std::expected<nlohmann::json, std::string> parse_refusing_duplicates(std::string_view text);
 
+// The same with a subsystem's limits (small records read from files, such
+// as an archive index, bound their nesting well below the default).
+std::expected<nlohmann::json, ParseError> parse_refusing_duplicates(std::string_view text,
+                                                                    const Limits& limits);
+
 }  // namespace marblewick_base::json

@@ -147,5 +147,14 @@ TEST(JsonStructure, ParseRefusesBeforeParsing) {
   EXPECT_EQ(parse(very_deep, {.depth = 99999, .values = 1000000}).error().limit, LimitPassed::Depth);
 }
 
+TEST(JsonStructure, RefusingDuplicatesTakesLimits) {
+  const Limits limits{.depth = 2, .values = 100};
+  EXPECT_EQ(parse_refusing_duplicates(nested(3), limits).error().message,
+            "JSON nested deeper than 2 levels");
+  EXPECT_EQ(parse_refusing_duplicates(R"({"a":[1],"a":2})", limits).error().message,
+            "duplicate field `a`");
+  EXPECT_TRUE(parse_refusing_duplicates(R"({"a":[1],"b":2})", limits).has_value());
+}
+
 }  // namespace
 }  // namespace marblewick_base::json
