@@ -92,34 +92,6 @@ constexpr std::uint64_t kFloatBytes = 8;
 
 PsdError nesting_too_deep() { return PsdError::limit(Limit::DescriptorNesting); }
 
-// A four-byte code as a quoted literal: decoded as UTF-8 (ill-formed bytes
-// become U+FFFD), with quotes, backslashes and control characters escaped.
-std::string quoted(Code code) {
-  const std::string text = marblewick_base::to_valid_utf8(std::span<const std::uint8_t>(code));
-  std::string out = "\"";
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t start = pos;
-    const char32_t c = marblewick_base::next_code_point_lossy(text, pos);
-    switch (c) {
-      case U'"': out += "\\\""; break;
-      case U'\\': out += "\\\\"; break;
-      case U'\t': out += "\\t"; break;
-      case U'\r': out += "\\r"; break;
-      case U'\n': out += "\\n"; break;
-      case U'\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
-        } else {
-          out.append(text, start, pos - start);
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
 std::string code_text(Code code) {
   return std::string(reinterpret_cast<const char*>(code.data()), code.size());
 }
@@ -227,6 +199,32 @@ PsdResult<Value> boxed_descriptor(io::Reader& r, std::uint32_t depth) {
 }
 
 }  // namespace
+
+std::string quoted(Code code) {
+  const std::string text = marblewick_base::to_valid_utf8(std::span<const std::uint8_t>(code));
+  std::string out = "\"";
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    const char32_t c = marblewick_base::next_code_point_lossy(text, pos);
+    switch (c) {
+      case U'"': out += "\\\""; break;
+      case U'\\': out += "\\\\"; break;
+      case U'\t': out += "\\t"; break;
+      case U'\r': out += "\\r"; break;
+      case U'\n': out += "\\n"; break;
+      case U'\0': out += "\\0"; break;
+      default:
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+          out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
+        } else {
+          out.append(text, start, pos - start);
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
 
 Id Id::make(std::string_view text) {
   if (text.size() == 4 && text != "warp" && text != "list" && text != "time") {

@@ -72,6 +72,11 @@ inline constexpr std::uint32_t DESCRIPTOR_VERSION = 16;
 // A four-byte tag as stored: type codes, reference item codes, units.
 using Code = std::array<std::uint8_t, 4>;
 
+// A code as error texts show it: decoded as UTF-8 (ill-formed bytes become
+// U+FFFD) inside double quotes, with quotes, backslashes and control
+// characters escaped: the code ab"c shows as "ab\"c".
+std::string quoted(Code code);
+
 // A key or class id: a four-byte code ("Nm  ") or a long id of any other
 // length ("layerXMP"). Two ids are equal only in the same form with the
 // same bytes.
