@@ -22,6 +22,7 @@ OsErrorKind os_error_kind(int code) {
     case EINTR: return OsErrorKind::Interrupted;
     case EFBIG: return OsErrorKind::FileTooLarge;
     case ENOMEM: return OsErrorKind::OutOfMemory;
+    case EAGAIN: return OsErrorKind::WouldBlock;
     default: return OsErrorKind::Other;
   }
 }

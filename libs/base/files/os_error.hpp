@@ -25,6 +25,8 @@ enum class OsErrorKind {
   WriteZero,           // a write that accepted no byte; never an error number
   FileTooLarge,        // EFBIG, or a size cap of our own
   OutOfMemory,         // ENOMEM, or an admission refused before allocating
+  WouldBlock,          // EAGAIN (EWOULDBLOCK), or a wait for a lock that ran out
+  InvalidData,         // found on disk but not as expected; never an error number
   Other,
 };
 

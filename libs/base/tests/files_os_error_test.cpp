@@ -20,6 +20,7 @@ TEST(OsErrorTest, KindsOfErrorNumbers) {
       {EOPNOTSUPP, OsErrorKind::Unsupported},   {ENOTSUP, OsErrorKind::Unsupported},
       {EINTR, OsErrorKind::Interrupted},        {ENOENT, OsErrorKind::NotFound},
       {EFBIG, OsErrorKind::FileTooLarge},       {ENOMEM, OsErrorKind::OutOfMemory},
+      {EAGAIN, OsErrorKind::WouldBlock},        {EWOULDBLOCK, OsErrorKind::WouldBlock},
       {ENOTTY, OsErrorKind::Other},             {ELOOP, OsErrorKind::Other},
   };
   for (const Case& c : cases) {
