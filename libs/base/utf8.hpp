@@ -34,4 +34,11 @@ std::string to_valid_utf8(std::span<const std::uint8_t> bytes);
 // Appends `code_point` (at most U+10FFFF) as UTF-8.
 void append_utf8(std::string& out, char32_t code_point);
 
+// Whether `code_point` has the Unicode White_Space property.
+bool is_white_space(char32_t code_point) noexcept;
+
+// `text` without White_Space characters at either end; ill-formed bytes
+// count as U+FFFD, which is kept.
+std::string_view trim_white_space(std::string_view text);
+
 }  // namespace marblewick_base

@@ -96,5 +96,21 @@ TEST(Utf8, AppendEncodesEachLength) {
   }
 }
 
+TEST(Utf8, TrimWhiteSpaceTable) {
+  struct Row {
+    std::string_view in, out;
+  };
+  const Row rows[] = {
+      {"", ""},
+      {" \t\n", ""},
+      {"\u3000\u00a0a b\u2029", "a b"},
+      {"\xe2\x80\x8b x", "\xe2\x80\x8b x"},  // U+200B is not white space
+      {" \xff ", "\xff"},                      // ill-formed bytes are kept
+  };
+  for (const Row& r : rows) EXPECT_EQ(trim_white_space(r.in), r.out) << r.in;
+  EXPECT_TRUE(is_white_space(0x85));
+  EXPECT_FALSE(is_white_space(0x200B));
+}
+
 }  // namespace
 }  // namespace marblewick_base
