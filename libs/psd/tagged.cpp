@@ -34,14 +34,17 @@ constexpr std::array<Key, 21> LONG_LENGTH_KEYS = {
 constexpr Key SIG_8BIM = key_of("8BIM");
 
 // Where the padding after a body ends: `rest` is what follows the body.
-io::Bytes padding_after(std::span<const std::uint8_t> rest, std::uint64_t body_len) {
+// Up to three bytes before the next signature are padding; without one in
+// reach, the standard padding when it is all zero, else none.
+io::Bytes padding_after(std::span<const std::uint8_t> rest, std::uint64_t body_len,
+                        std::uint64_t align) {
   const std::size_t r = rest.size();
   if (r < 4) return {rest.begin(), rest.end()};
   for (std::size_t skip = 0; skip <= 3 && skip + 4 <= r; ++skip) {
     if (is_sig(rest.subspan(skip))) return {rest.begin(), rest.begin() + skip};
   }
-  const std::size_t s = body_len % 2;
-  if (s == 1 && rest[0] != 0) return {};
+  const auto s = static_cast<std::size_t>(io::padding_for(body_len, align));
+  if (!std::all_of(rest.begin(), rest.begin() + s, [](std::uint8_t b) { return b == 0; })) return {};
   return {rest.begin(), rest.begin() + s};
 }
 
@@ -82,6 +85,12 @@ bool is_sig(std::span<const std::uint8_t> bytes) noexcept {
 }
 
 PsdResult<Blocks> read_blocks(io::Reader& r, bool psb) {
+  return read_blocks_with(r, psb, 2, [](const TaggedBlock&, std::size_t) { return BlockStep::Keep; });
+}
+
+PsdResult<Blocks> read_blocks_with(
+    io::Reader& r, bool psb, std::uint64_t align,
+    marblewick_base::FunctionRef<BlockStep(const TaggedBlock&, std::size_t)> step) {
   Blocks out;
   while (true) {
     if (r.remaining() < 12 || !is_sig(r.rest())) {
@@ -100,13 +109,13 @@ PsdResult<Blocks> read_blocks(io::Reader& r, bool psb) {
     }
     const auto body = *r.bytes_u64(*length);
     block.data.assign(body.begin(), body.end());
-    io::Bytes padding = padding_after(r.rest(), *length);
+    io::Bytes padding = padding_after(r.rest(), *length, align);
     (void)r.skip(padding.size());
-    const bool standard = padding.size() == *length % 2 &&
+    const bool standard = padding.size() == io::padding_for(*length, align) &&
                           std::all_of(padding.begin(), padding.end(),
                                       [](std::uint8_t b) { return b == 0; });
     if (!standard) block.padding = std::move(padding);
-    out.blocks.push_back(std::move(block));
+    if (step(block, out.blocks.size()) == BlockStep::Keep) out.blocks.push_back(std::move(block));
   }
 }
 

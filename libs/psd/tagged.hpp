@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "libs/base/function_ref.hpp"
 #include "libs/psd/io.hpp"
 
 namespace marblewick_psd::tagged {
@@ -141,6 +142,18 @@ bool is_sig(std::span<const std::uint8_t> bytes) noexcept;
 // field, needed = length - remaining); the reader's position is then
 // past that length field.
 PsdResult<Blocks> read_blocks(io::Reader& r, bool psb);
+
+// What a block step does with a block just read: keep it in the list, or
+// take it out (the container reader's layer block).
+enum class BlockStep : std::uint8_t { Keep, Take };
+
+// read_blocks() with the padding judged at `align` (2 inside layer
+// records, 4 for the global blocks: the standard padding is that many
+// zero bytes, else none) and each block handed to `step` with the number
+// of blocks kept before it.
+PsdResult<Blocks> read_blocks_with(
+    io::Reader& r, bool psb, std::uint64_t align,
+    marblewick_base::FunctionRef<BlockStep(const TaggedBlock&, std::size_t)> step);
 
 // Writes `blocks` at alignment 4, stopping at the first error.
 PsdResult<void> write_blocks(io::Bytes& out, std::span<const TaggedBlock> blocks, bool psb);
