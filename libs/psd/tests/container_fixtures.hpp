@@ -137,3 +137,60 @@ inline layer::LayerInfo rich_layer_info(std::uint16_t depth = 8, bool psb = fals
 }
 
 }  // namespace marblewick_psd::fixtures
+
+namespace marblewick_psd::fixtures {
+
+// The stored merged planes of every header channel.
+inline Bytes merged_planes(const header::Header& h, std::uint8_t seed) {
+  Bytes decoded;
+  const int size = h.depth / 8;
+  for (std::uint16_t c = 0; c < h.channels; ++c) {
+    const Bytes p = plane(h.width, h.height, std::uint8_t(seed + 40 * c));
+    for (const std::uint8_t v : p)
+      for (int b = 0; b < size; ++b) decoded.push_back(b == 0 ? v : std::uint8_t(v ^ b));
+  }
+  return decoded;
+}
+
+// An RGB file with transparency of 5 x 4 pixels: every section filled,
+// resources in three signatures, the rich layer info (in the section, or
+// for 16 and 32 bits in an "Lr16"/"Lr32" block at index 1), global blocks
+// with kept and standard padding, a section tail and RLE merged planes.
+inline file::PsdFile rich_file(std::uint16_t depth = 8, bool psb = false) {
+  file::PsdFile f;
+  f.header.large = psb;
+  f.header.reserved = {0, 0, 0, 1, 0, 2};
+  f.header.channels = 4;
+  f.header.height = 4;
+  f.header.width = 5;
+  f.header.depth = depth;
+  f.header.mode = header::ColorMode::from_code(3);
+  f.color_mode_data = text("mode data");
+  resources::ImageResource res;
+  res.id = 1005;
+  res.data = Bytes(16, 1);
+  f.resources.push_back(res);
+  res.signature = key("MeSa");
+  res.id = 7000;
+  res.name = text("odd");
+  res.data = text("abc");
+  f.resources.push_back(res);
+  f.resources.push_back(resources::version_info_resource(true));
+  f.layer_info = rich_layer_info(depth, psb);
+  f.global_mask_info = Bytes{0, 1, 2, 3, 4};
+  f.global_blocks = {block("Patt", text("pattern!")), block("Txt2", text("text"), Bytes{0, 0}),
+                     block("lnk2", text("linked"))};
+  if (depth != 8) {
+    f.layer_block = file::LayerBlock{key(depth == 16 ? "Lr16" : "Lr32"), key("8BIM"), 1,
+                                     std::nullopt};
+  }
+  f.section_tail = {1, 2, 3, 4, 5};
+  const compression::PlaneLayout layout{f.header.channels, f.header.width, f.header.height, depth,
+                                        psb};
+  f.merged.compression = compression::Compression::from_code(1);
+  f.merged.data =
+      compression::encode_planes(f.merged.compression, merged_planes(f.header, 100), layout).value();
+  return f;
+}
+
+}  // namespace marblewick_psd::fixtures
