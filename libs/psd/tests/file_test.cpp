@@ -260,7 +260,8 @@ TEST(PsdFile, LayerBlockRecovery) {
   ASSERT_TRUE(taken->first.layer_block);
   EXPECT_EQ(taken->first.layer_block->index, 3u);
   EXPECT_EQ(taken->first.layer_info->records.size(), 4u);
-  io::Reader r(bytes_of(eight));
+  const Bytes no_layers = bytes_of(eight);
+  io::Reader r(no_layers);
   auto refused = PsdFile::from_bytes_and_merged_recovering(
       r, [](const PsdFile&) { return false; }, [](tagged::Key) { return false; });
   ASSERT_TRUE(refused);
