@@ -1,5 +1,11 @@
 #include "libs/format/lib.hpp"
 
+#include "libs/doc/document.hpp"
+#include "libs/format/store.hpp"
+#include "libs/format/zip.hpp"
+
+#include <cstring>
+
 #include <fmt/format.h>
 
 namespace marblewick_format {
@@ -26,6 +32,36 @@ std::string FormatError::message() const {
       return fmt::format("manifest JSON: {}", text_);
   }
   return {};
+}
+
+std::expected<std::vector<std::uint8_t>, FormatError> save_to_bytes(
+    const marblewick_doc::Document& document, const SaveOptions& options) {
+  store::MwickWriter writer;
+  auto saved = writer.save_zip(document, options);
+  if (!saved) return std::unexpected(std::move(saved.error()));
+  return std::move(saved->bytes);
+}
+
+std::expected<marblewick_doc::Document, FormatError> load_path_with(
+    const std::filesystem::path&, const LoadLimits&) {
+  return std::unexpected(FormatError::unsupported("not built yet"));
+}
+
+bool is_mwick(std::span<const std::uint8_t> bytes) {
+  constexpr std::string_view kManifest = "manifest.json";
+  if (bytes.size() < 4) return false;
+  const std::uint32_t signature = static_cast<std::uint32_t>(bytes[0]) |
+                                  static_cast<std::uint32_t>(bytes[1]) << 8 |
+                                  static_cast<std::uint32_t>(bytes[2]) << 16 |
+                                  static_cast<std::uint32_t>(bytes[3]) << 24;
+  if (signature != 0x04034b50) return false;
+  // The save writes manifest.json first: found without the central directory.
+  if (bytes.size() >= 43 && (bytes[26] | bytes[27] << 8) == 13 &&
+      std::memcmp(bytes.data() + 30, kManifest.data(), kManifest.size()) == 0) {
+    return true;
+  }
+  auto reader = zip::ZipReader::open(bytes);
+  return reader && reader->find(kManifest) != nullptr;
 }
 
 }  // namespace marblewick_format

@@ -1,14 +1,25 @@
 #pragma once
 // The native document format's root types: the one error value that every
-// operation of the format returns. A short face; the format's other parts
-// live in headers named after what they hold.
+// operation of the format returns, the options of saves and loads, and the
+// one-call save, load and recognition. A short face; the format's other
+// parts live in headers named after what they hold (store.hpp, zip.hpp,
+// read.hpp, atomic.hpp).
 
 #include "libs/base/files/os_error.hpp"
+#include "libs/format/options.hpp"
 
 #include <cstdint>
+#include <expected>
+#include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
+
+namespace marblewick_doc {
+struct Document;
+}
 
 namespace marblewick_format {
 
@@ -80,5 +91,20 @@ class FormatError {
   std::uint32_t newest_ = 0;
   std::optional<marblewick_base::files::OsError> os_error_;
 };
+
+// The document as a native file in ZIP form, made with a fresh writer and
+// then dropped: for callers without a long-lived writer (smart-object
+// contents, an export without a cache).
+std::expected<std::vector<std::uint8_t>, FormatError> save_to_bytes(
+    const marblewick_doc::Document& document, const SaveOptions& options);
+
+// Opens the native document at `path`: a folder bundle when the path is a
+// folder (links followed), else a file in ZIP form read whole.
+std::expected<marblewick_doc::Document, FormatError> load_path_with(
+    const std::filesystem::path& path, const LoadLimits& limits);
+
+// Whether the bytes are a native file: a ZIP whose first entry is
+// manifest.json, or any readable ZIP with an entry of that name.
+bool is_mwick(std::span<const std::uint8_t> bytes);
 
 }  // namespace marblewick_format
