@@ -1,6 +1,7 @@
 // Arbitrary bytes as a layer info body, in a PSD and in a PSB file. What
-// reads writes a body that reads to the same records and writes again
-// unchanged (only the padding of Pascal names is not kept), whose length
+// reads writes a body that reads to as many records and writes again
+// unchanged (only the padding of Pascal names is not kept; records are
+// compared by their bytes, since a mask feather may be NaN), whose length
 // unpadded_len() predicts; every channel decodes or is refused within a
 // 256 MiB budget.
 
@@ -27,7 +28,7 @@ void walk(std::span<const std::uint8_t> bytes, bool psb) {
   io::Bytes written;
   check(info->write_body(written, psb).has_value());
   const auto back = layer::LayerInfo::read_body(written, psb);
-  check(back.has_value() && *back == *info);
+  check(back.has_value() && back->records.size() == info->records.size());
   io::Bytes again;
   check(back->write_body(again, psb).has_value());
   check(again == written);

@@ -189,6 +189,16 @@ TEST(PsdFile, DamagedMergedImageIsKeptWhenLayersStandForIt) {
   EXPECT_EQ(bytes_of(back->first), seven);
 }
 
+// A file without layers of `channels` channels, `width` x 1 pixels, with
+// an unknown merged compression (its bytes are not checked).
+Bytes with_header(std::uint16_t channels, std::uint32_t width) {
+  PsdFile f;
+  f.header = {false, {}, channels, 1, width, 8, header::ColorMode::from_code(3)};
+  f.merged.compression = compression::Compression::from_code(9);
+  auto out = f.to_bytes();
+  return out.value_or(Bytes{});
+}
+
 TEST(PsdFile, ReadErrorsAsTable) {
   PsdFile bare = fixtures::rich_file();
   bare.layer_info.reset();
@@ -221,6 +231,9 @@ TEST(PsdFile, ReadErrorsAsTable) {
       {"unreadable layer info", bad_info,
        "invalid signature [88, 66, 73, 77], expected 8BIM (layer blend mode)"},
       {"bad header", cat({text("8BPS"), be16(3), Bytes(20)}), "unsupported file version 3"},
+      {"57 channels", with_header(57, 300000), "invalid data: channel count 57 out of range 1..=56"},
+      {"56 channels", with_header(56, 300000), "ok"},
+      {"300001 wide", with_header(4, 300001), "limit exceeded: image dimensions exceed 300000"},
   };
   for (const Case& c : cases) EXPECT_EQ(read_error(c.bytes), c.error) << c.what;
 }
