@@ -16,7 +16,7 @@ namespace marblewick_psd::preset_test {
 using io::Bytes;
 
 inline void put_text(Bytes& out, std::string_view s) {
-  out.insert(out.end(), s.begin(), s.end());
+  for (const char c : s) out.push_back(static_cast<std::uint8_t>(c));
 }
 
 // A u32 (or u16) unit count, then the UTF-16 units of an ASCII text.
