@@ -67,6 +67,21 @@ mw_layer(marblewick_format      libs/format              marblewick_base marblew
                                                          marblewick_color marblewick_raster
                                                          marblewick_ops marblewick_doc
                                                          zelvo_generators zelvo_photo_history)
+# The text engine's tables: CJK and script font choices, font file lists,
+# text positions and words, warp style names and path frames. No engine
+# state; HarfBuzz only reads faces.
+mw_layer(marblewick_text_tables libs/text/tables         marblewick_base marblewick_geom
+                                                         marblewick_doc)
+# Writing scripts of characters and texts; the font database's coverage test
+# and script family choice are its integration compiled into the text engine.
+mw_layer(zelvo_fonts            zelvo/zelvo-fonts        marblewick_base)
+# The text engine: font database, layout, warps, the glyph rasteriser and
+# rendering; the tiled renderer is the zelvo-tiled integration compiled into it.
+mw_layer(marblewick_text        libs/text                marblewick_base marblewick_geom
+                                                         marblewick_color marblewick_raster
+                                                         marblewick_doc zelvo_startup
+                                                         zelvo_tiled zelvo_fonts
+                                                         marblewick_text_tables)
 
 # Test-support libraries: linked only by tests, benchmarks and fuzz targets.
 mw_layer(marblewick_testing_panic    libs/testing/panic     marblewick_base)
