@@ -68,7 +68,6 @@ std::expected<std::vector<std::uint8_t>, OsError> read_regular_file(
     const std::filesystem::path& path, std::uint64_t max_bytes, std::size_t chunk_bytes) {
   // The system call would silently stop at a NUL byte and open another name.
   if (path.native().find('\0') != std::string::npos) return std::unexpected(OsError::from_errno(EINVAL));
-  chunk_bytes = std::max<std::size_t>(chunk_bytes, 1);
 
   // Non-blocking, so that opening a FIFO or a device never waits for a peer.
   int raw;
@@ -77,14 +76,19 @@ std::expected<std::vector<std::uint8_t>, OsError> read_regular_file(
   } while (raw < 0 && errno == EINTR);
   if (raw < 0) return std::unexpected(OsError::last());
   const Fd fd(raw);
+  return read_regular_fd(fd.get(), max_bytes, chunk_bytes);
+}
 
+std::expected<std::vector<std::uint8_t>, OsError> read_regular_fd(int fd, std::uint64_t max_bytes,
+                                                                 std::size_t chunk_bytes) {
+  chunk_bytes = std::max<std::size_t>(chunk_bytes, 1);
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return std::unexpected(OsError::last());
+  if (::fstat(fd, &st) != 0) return std::unexpected(OsError::last());
   if (!S_ISREG(st.st_mode)) {
     return std::unexpected(OsError(OsErrorKind::InvalidInput, "path is not a regular file"));
   }
-  const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     return std::unexpected(OsError::last());
   }
 
@@ -103,7 +107,7 @@ std::expected<std::vector<std::uint8_t>, OsError> read_regular_file(
       // The file may have grown since fstat: probe before growing the buffer.
       std::array<std::uint8_t, kReadProbeBytes> probe;
       const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(probe.size(), hard_stop - filled));
-      const ssize_t n = read_some(fd.get(), probe.data(), want);
+      const ssize_t n = read_some(fd, probe.data(), want);
       if (n < 0) return std::unexpected(OsError::last());
       if (n == 0) break;
       const auto got = static_cast<std::uint64_t>(n);
@@ -114,7 +118,7 @@ std::expected<std::vector<std::uint8_t>, OsError> read_regular_file(
       continue;
     }
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_bytes, bytes.size() - filled));
-    const ssize_t n = read_some(fd.get(), bytes.data() + filled, want);
+    const ssize_t n = read_some(fd, bytes.data() + filled, want);
     if (n < 0) return std::unexpected(OsError::last());
     if (n == 0) break;
     filled += static_cast<std::uint64_t>(n);

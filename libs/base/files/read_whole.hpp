@@ -35,6 +35,14 @@ std::expected<std::vector<std::uint8_t>, OsError> read_regular_file(
     const std::filesystem::path& path, std::uint64_t max_bytes,
     std::size_t chunk_bytes = kReadChunkBytes);
 
+// The same over a descriptor the caller opened (O_NONBLOCK, so that opening
+// a FIFO never waited; for example by openat from a folder's descriptor):
+// refuses anything but a regular file, switches the descriptor to blocking
+// and reads it from its current offset as above. The descriptor stays the
+// caller's.
+std::expected<std::vector<std::uint8_t>, OsError> read_regular_fd(
+    int fd, std::uint64_t max_bytes, std::size_t chunk_bytes = kReadChunkBytes);
+
 // FileTooLarge "the file is larger than {} and was not read".
 OsError file_too_large(std::uint64_t max_bytes);
 // OutOfMemory "not enough memory to read the whole file ({})".

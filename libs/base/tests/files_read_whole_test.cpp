@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "libs/testing/files/temp_folder.hpp"
 
@@ -74,6 +76,29 @@ TEST(ReadWholeTest, RefusesWhatIsNotARegularFileWithoutBlocking) {
   const auto nul = read_regular_file(std::string((tmp.path() / "a").native()) + std::string("\0b", 2), 10);
   ASSERT_FALSE(nul);
   EXPECT_EQ(nul.error().raw_os_error(), EINVAL);
+}
+
+TEST(ReadWholeTest, ReadsADescriptorTheCallerOpened) {
+  TempFolder tmp;
+  write_file(tmp.path() / "ten", "0123456789");
+  ASSERT_EQ(::mkfifo((tmp.path() / "fifo").c_str(), 0600), 0);
+  const int dir = ::open(tmp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir, 0);
+
+  const int file = ::openat(dir, "ten", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(file, 0);
+  EXPECT_EQ(read_regular_fd(file, 10, 3), bytes_of("0123456789"));
+  // Left blocking and open: the caller still owns it.
+  EXPECT_EQ(::fcntl(file, F_GETFL) & O_NONBLOCK, 0);
+  ::close(file);
+
+  const int fifo = ::openat(dir, "fifo", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fifo, 0);
+  const auto read = read_regular_fd(fifo, 10);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error(), OsError(OsErrorKind::InvalidInput, "path is not a regular file"));
+  ::close(fifo);
+  ::close(dir);
 }
 
 TEST(ReadWholeTest, ByteSizeTexts) {
