@@ -22,8 +22,9 @@ constexpr std::array kLao = {"Lao Sangam MN"sv, "Lao MN"sv, "Lao UI"sv, "Noto Sa
 constexpr std::array kMyanmar = {"Myanmar Sangam MN"sv, "Myanmar MN"sv, "Myanmar Text"sv,
                                  "Noto Sans Myanmar"sv};
 
-// Each list opens with "Nirmala UI"; names are added once.
-const std::vector<std::vector<std::string_view>> kIndic = {
+// Each list opens with "Nirmala UI"; names are added once. Short lists end
+// with empty names.
+constexpr std::array<std::array<std::string_view, 5>, 9> kIndic = {{
     {"Nirmala UI", "Kohinoor Devanagari", "Devanagari Sangam MN", "Noto Sans Devanagari",
      "Noto Sans Devanagari UI"},
     {"Nirmala UI", "Kohinoor Bangla", "Bangla Sangam MN", "Noto Sans Bengali",
@@ -37,7 +38,7 @@ const std::vector<std::vector<std::string_view>> kIndic = {
     {"Nirmala UI", "Kannada Sangam MN", "Noto Sans Kannada", "Noto Sans Kannada UI"},
     {"Nirmala UI", "Malayalam Sangam MN", "Noto Sans Malayalam", "Noto Sans Malayalam UI"},
     {"Nirmala UI", "Sinhala Sangam MN", "Noto Sans Sinhala", "Noto Sans Sinhala UI"},
-};
+}};
 
 constexpr std::array kJapaneseSystem = {"Hiragino Sans"sv, "Hiragino Kaku Gothic ProN"sv,
                                         "Yu Gothic"sv,     "Meiryo"sv,
@@ -58,13 +59,14 @@ constexpr std::array kLast = {"Arial Unicode MS"sv, "Apple Color Emoji"sv, "Sego
 
 template <class List>
 void append(std::vector<std::string_view>& out, const List& names) {
-  out.insert(out.end(), names.begin(), names.end());
+  for (const auto name : names) out.push_back(name);
 }
 
 }  // namespace
 
 std::vector<std::string_view> fallback_candidates(const cjk::ScriptOrder& order) {
   std::vector<std::string_view> out;
+  out.reserve(128);
   append(out, kLatinArabicHebrew);
   append(out, kThai);
   append(out, kKhmer);
@@ -72,7 +74,7 @@ std::vector<std::string_view> fallback_candidates(const cjk::ScriptOrder& order)
   append(out, kMyanmar);
   for (const auto& list : kIndic) {
     for (const auto name : list) {
-      if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
+      if (!name.empty() && std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
     }
   }
   for (const cjk::CjkScript script : order) {
@@ -100,17 +102,20 @@ bool contains(std::string_view s, std::string_view part) {
   return s.find(part) != std::string_view::npos;
 }
 
+
+constexpr std::string_view kJapaneseScripts[] = {"Jpan", "Latn"};
+
 }  // namespace
 
 const std::vector<LatheFont>& embedded_fonts() {
   static const std::vector<LatheFont> fonts = {
-      {"IPAexMincho", "Regular", {"Jpan", "Latn"},
+      {"IPAexMincho", "Regular", kJapaneseScripts,
        "/usr/share/fonts/opentype/ipaexfont-mincho/ipaexm.ttf"},
-      {"BIZ UDPGothic", "Regular", {"Jpan", "Latn"},
+      {"BIZ UDPGothic", "Regular", kJapaneseScripts,
        "/usr/share/fonts/truetype/bizud-gothic/BIZUDPGothic-Regular.ttf"},
-      {"BIZ UDPGothic", "Bold", {"Jpan", "Latn"},
+      {"BIZ UDPGothic", "Bold", kJapaneseScripts,
        "/usr/share/fonts/truetype/bizud-gothic/BIZUDPGothic-Bold.ttf"},
-      {"BIZ UDMincho", "Regular", {"Jpan", "Latn"},
+      {"BIZ UDMincho", "Regular", kJapaneseScripts,
        "/usr/share/fonts/truetype/bizud-mincho/BIZUDMincho-Regular.ttf"},
   };
   return fonts;

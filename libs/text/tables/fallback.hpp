@@ -8,6 +8,7 @@
 
 #include "libs/text/tables/cjk.hpp"
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +29,7 @@ namespace marblewick_text::lathe_fonts {
 struct LatheFont {
   std::string_view family;
   std::string_view style;
-  std::vector<std::string_view> scripts;  // ISO 15924 tags
+  std::span<const std::string_view> scripts;  // ISO 15924 tags
   std::string_view path;
 };
 
