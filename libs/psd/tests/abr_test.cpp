@@ -513,6 +513,30 @@ TEST(AbrRead, FolderCountsDifferingFromTheBrushes) {
                 "brush folders (phry) hold no hierarchy; brushes imported without folders"});
 }
 
+TEST(AbrRead, FolderPathsStopAt16MiB) {
+  // Each preset sits 32 folders of 255 bytes deep: 32 x (255 + 24) bytes
+  // a path, so 1879 paths fit in 16 MiB and the rest go to the top level.
+  std::vector<Value> entries;
+  for (int i = 0; i < 32; ++i) entries.push_back(grup(std::string(255, static_cast<char>('a' + i % 26))));
+  for (int i = 0; i < 1900; ++i) entries.push_back(preset());
+  const auto file = parse(folders_file(1900, entries));
+  ASSERT_TRUE(file);
+  ASSERT_EQ(file->folders.size(), 1900u);
+  EXPECT_EQ(file->folders[1878].size(), 32u);
+  EXPECT_TRUE(file->folders[1879].empty());
+  EXPECT_TRUE(file->folders[1899].empty());
+  EXPECT_EQ(file->warnings,
+            std::vector<std::string>{"brush folders (phry) too large; the remaining brushes were "
+                                     "imported at the top level"});
+}
+
+TEST(AbrRead, BrushListsAreLookedAtUpTo20000Entries) {
+  const auto file = parse(v6(2, {sec("desc", desc_data(20001))}));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->descriptors.size(), 20000u);
+  EXPECT_EQ(file->descriptors.back(), brush("b19999"));
+}
+
 TEST(AbrRead, OnlyPatternsIsNoBrushFile) {
   patterns::PsdPattern pat;
   pat.mode = 1;
