@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,22 @@ TEST(BplistFirstLanguage, ExtendedCounts) {
   // The same count marker whose integer runs past the end of the data.
   Bytes data = bplist({Bytes{0xDF, 0x1F}});
   EXPECT_EQ(bplist_first_language(data), std::nullopt);
+}
+
+// Property lists written by Python's plistlib, the seeds of the fuzz target.
+TEST(BplistFirstLanguage, ReadsWhatAnotherWriterWrote) {
+  const auto read = [](const char* name) {
+    std::ifstream in(std::string("fuzz/corpus/bplist_first_language/") + name, std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_FALSE(bytes.empty()) << name;
+    return bplist_first_language(bytes);
+  };
+  EXPECT_EQ(read("ascii"), "zh-Hant-TW");
+  EXPECT_EQ(read("utf16"), "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E-JP");
+  EXPECT_EQ(read("wide_refs"), "ko-KR");
+  EXPECT_EQ(read("empty_array"), std::nullopt);
+  EXPECT_EQ(read("top_array"), std::nullopt);
+  EXPECT_EQ(read("table_offset_wraps"), std::nullopt);
 }
 
 }  // namespace
