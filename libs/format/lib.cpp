@@ -1,6 +1,7 @@
 #include "libs/format/lib.hpp"
 
 #include "libs/doc/document.hpp"
+#include "libs/format/read.hpp"
 #include "libs/format/store.hpp"
 #include "libs/format/zip.hpp"
 
@@ -43,8 +44,20 @@ std::expected<std::vector<std::uint8_t>, FormatError> save_to_bytes(
 }
 
 std::expected<marblewick_doc::Document, FormatError> load_path_with(
-    const std::filesystem::path&, const LoadLimits&) {
-  return std::unexpected(FormatError::unsupported("not built yet"));
+    const std::filesystem::path& path, const LoadLimits& limits) {
+  // A folder is a bundle; a path whose metadata cannot be read is tried as
+  // a file, whose reader then reports why.
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    store::DirSource source(path);
+    return store::load(source, limits);
+  }
+  auto bytes = read::read_file_with(path, read::kReadChunkBytes);
+  if (!bytes) return std::unexpected(FormatError::io(std::move(bytes.error())));
+  auto reader = zip::ZipReader::open(*bytes);
+  if (!reader) return std::unexpected(std::move(reader.error()));
+  store::ZipSource source(std::move(*reader));
+  return store::load(source, limits);
 }
 
 bool is_mwick(std::span<const std::uint8_t> bytes) {

@@ -50,12 +50,16 @@ struct BlobSeen {
 using TileIdentityCache = std::unordered_map<TileKey, TileSeen, TileKeyHash>;
 using BlobIdentityCache = std::unordered_map<const void*, BlobSeen>;
 
+// Entry name -> compressed bytes of the last ZIP save, within `budget`.
+struct CompressedCache {
+  CompressedMap entries;
+  std::uint64_t budget = std::numeric_limits<std::uint64_t>::max();
+};
+
 struct MwickWriter::Caches {
   TileIdentityCache tiles;
   BlobIdentityCache blobs;
-  // Entry name -> compressed bytes of the last ZIP save, within `budget`.
-  CompressedMap compressed;
-  std::uint64_t budget = std::numeric_limits<std::uint64_t>::max();
+  CompressedCache compressed;
 };
 
 }  // namespace marblewick_format::store

@@ -10,8 +10,8 @@ MwickWriter::MwickWriter(MwickWriter&&) noexcept = default;
 MwickWriter& MwickWriter::operator=(MwickWriter&&) noexcept = default;
 
 void MwickWriter::set_compressed_cache_budget(std::uint64_t bytes) {
-  caches_->budget = bytes;
-  caches_->compressed.clear();
+  caches_->compressed.budget = bytes;
+  caches_->compressed.entries.clear();
 }
 
 std::expected<Prepared, FormatError> MwickWriter::prepare(const marblewick_doc::Document&, bool,
@@ -19,9 +19,5 @@ std::expected<Prepared, FormatError> MwickWriter::prepare(const marblewick_doc::
   return std::unexpected(FormatError::unsupported("not built yet"));
 }
 
-std::expected<ZipSave, FormatError> MwickWriter::save_zip(const marblewick_doc::Document&,
-                                                          const SaveOptions&) {
-  return std::unexpected(FormatError::unsupported("not built yet"));
-}
 
 }  // namespace marblewick_format::store
