@@ -111,9 +111,13 @@ std::optional<Coverage> Coverage::zeroed(std::size_t width, std::size_t height) 
 }
 
 void Coverage::line(double x0, double y0, double x1, double y1) {
+  // Past 2^24 rows a 32-bit row step no longer advances: such a segment is
+  // skipped whole, as a non-finite one is, before it adds any row.
+  constexpr float kLastExactRow = 16777216.0f;
+  const float bottom = std::min(static_cast<float>(std::max(y0, y1)),
+                                static_cast<float>(height_));
+  if (bottom > kLastExactRow) return;
   const CellWindow window{acc_, 0, width_, height_};
-  // A segment the walk cannot step through is skipped, as a non-finite one
-  // is: the rest of the outline still draws.
   (void)add_segment_area(window, x0, y0, x1, y1);
 }
 
