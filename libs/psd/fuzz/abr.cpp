@@ -31,9 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(written.has_value());
   const auto back = abr::parse(*written, budgets);
   check(back.has_value());
-  check(back->samples.size() == read->samples.size() && back->descriptors == read->descriptors &&
+  check(back->samples.size() == read->samples.size() &&
+        back->descriptors.size() == read->descriptors.size() &&
         back->patterns.size() == read->patterns.size() &&
         back->folders.size() == read->folders.size());
+  // Compared as bytes: a NaN double is unequal to itself.
+  for (std::size_t i = 0; i < read->descriptors.size(); ++i)
+    check(back->descriptors[i].to_bytes() == read->descriptors[i].to_bytes());
   for (std::size_t i = 0; i < read->samples.size(); ++i)
     check(back->samples[i].data == read->samples[i].data &&
           back->samples[i].width == read->samples[i].width);
