@@ -132,6 +132,10 @@ std::vector<std::uint8_t> unmatte_wide(std::span<const std::uint8_t> color,
 
 }  // namespace
 
+bool can_recover_layers(tagged::Key key) noexcept {
+  return std::find(kLayerBlockKeys.begin(), kLayerBlockKeys.end(), key) != kLayerBlockKeys.end();
+}
+
 PsdResult<std::pair<PsdFile, MergedOutcome>> PsdFile::read_recovering(
     io::Reader& r, marblewick_base::FunctionRef<bool(const PsdFile&)> decode_merged_now,
     marblewick_base::FunctionRef<bool(tagged::Key)> can_recover_layers, std::uint64_t budget) {
@@ -306,8 +310,7 @@ std::optional<UnreadableLayerBlock> PsdFile::unreadable_layer_block() const {
   if (layer_info) return std::nullopt;
   for (std::size_t i = 0; i < global_blocks.size(); ++i) {
     const tagged::TaggedBlock& b = global_blocks[i];
-    if (std::find(kLayerBlockKeys.begin(), kLayerBlockKeys.end(), b.key) == kLayerBlockKeys.end())
-      continue;
+    if (!can_recover_layers(b.key)) continue;
     auto info = layer::LayerInfo::read_body(b.data, header.large);
     if (info) return std::nullopt;
     return UnreadableLayerBlock{i, info.error()};

@@ -67,6 +67,10 @@ struct UnreadableLayerBlock {
   PsdError error;
 };
 
+// Whether a global block with `key` may hold the layers: "Layr", "Lr16"
+// and "Lr32". The importer's layer-block predicate.
+bool can_recover_layers(tagged::Key key) noexcept;
+
 struct PsdFile {
   header::Header header;
   io::Bytes color_mode_data;

@@ -21,15 +21,10 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-bool layer_key(tagged::Key k) {
-  return k == tagged::Key{'L', 'a', 'y', 'r'} || k == tagged::Key{'L', 'r', '1', '6'} ||
-         k == tagged::Key{'L', 'r', '3', '2'};
-}
-
 auto read(std::span<const std::uint8_t> bytes, bool decode) {
   io::Reader r(bytes);
   return file::PsdFile::from_bytes_and_merged_recovering(
-      r, [decode](const file::PsdFile&) { return decode; }, layer_key, kBudget);
+      r, [decode](const file::PsdFile&) { return decode; }, file::can_recover_layers, kBudget);
 }
 
 }  // namespace

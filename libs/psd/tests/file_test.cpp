@@ -18,15 +18,11 @@ using fixtures::cat;
 using fixtures::key;
 using fixtures::text;
 
-bool is_layer_key(tagged::Key k) {
-  return k == key("Layr") || k == key("Lr16") || k == key("Lr32");
-}
-
 PsdResult<std::pair<PsdFile, MergedOutcome>> read(const Bytes& bytes, bool decode,
                                                  std::uint64_t budget = compression::MAX_DECODED_BYTES) {
   io::Reader r(bytes);
   return PsdFile::from_bytes_and_merged_recovering(
-      r, [decode](const PsdFile&) { return decode; }, is_layer_key, budget);
+      r, [decode](const PsdFile&) { return decode; }, can_recover_layers, budget);
 }
 
 Bytes bytes_of(const PsdFile& f) {
@@ -236,6 +232,11 @@ TEST(PsdFile, ReadErrorsAsTable) {
       {"300001 wide", with_header(4, 300001), "limit exceeded: image dimensions exceed 300000"},
   };
   for (const Case& c : cases) EXPECT_EQ(read_error(c.bytes), c.error) << c.what;
+}
+
+TEST(PsdFile, CanRecoverLayers) {
+  for (const char* k : {"Layr", "Lr16", "Lr32"}) EXPECT_TRUE(can_recover_layers(key(k))) << k;
+  for (const char* k : {"layr", "Lr08", "Lt16", "Mt16"}) EXPECT_FALSE(can_recover_layers(key(k))) << k;
 }
 
 TEST(PsdFile, LayerBlockRecovery) {
