@@ -95,3 +95,6 @@ mw_layer(marblewick_testing_files    libs/testing/files     marblewick_base)
 mw_layer(marblewick_testing_scratch  libs/testing/scratch   zelvo_scratch marblewick_testing_files)
 # lcms2 handles for the tests that compare the colour engine with it.
 mw_layer(marblewick_testing_lcms     libs/testing/lcms)
+# Tiny OpenType files (faces with names and character maps) built in memory
+# for the text engine's tests.
+mw_layer(marblewick_testing_text     libs/testing/text)

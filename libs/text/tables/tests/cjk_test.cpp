@@ -2,7 +2,7 @@
 
 #include "libs/testing/files/env_var.hpp"
 #include "libs/testing/files/temp_folder.hpp"
-#include "libs/text/tables/tests/sfnt_fixture.hpp"
+#include "libs/testing/text/sfnt_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -93,8 +93,8 @@ TEST(FindPingfang, SearchesTheFontAssets) {
 }
 
 TEST(FaceIndexForFamily, FindsTheFaceByTypographicFamilyThenFamily) {
-  using testing::FaceSpec;
-  const auto ttc = testing::font_file(
+  using marblewick_testing::text::FaceSpec;
+  const auto ttc = marblewick_testing::text::font_file(
       {FaceSpec{{{1, "PingFang SC"}}, {}}, FaceSpec{{{1, "Other"}, {16, "Heiti"}}, {}},
        FaceSpec{{{16, "PingFang TC"}}, {}}},
       true);
@@ -102,7 +102,7 @@ TEST(FaceIndexForFamily, FindsTheFaceByTypographicFamilyThenFamily) {
   EXPECT_EQ(face_index_for_family(ttc, "Other"), 1u);
   EXPECT_EQ(face_index_for_family(ttc, "pingfang tc"), 0u);
   EXPECT_EQ(face_index_for_family(ttc, ""), 0u);
-  const auto single = testing::font_file({FaceSpec{{{1, "PingFang TC"}}, {}}}, false);
+  const auto single = marblewick_testing::text::font_file({FaceSpec{{{1, "PingFang TC"}}, {}}}, false);
   EXPECT_EQ(face_index_for_family(single, "PingFang TC"), 0u);
   // A face whose directory cannot be read ends the search.
   auto broken = ttc;

@@ -1,7 +1,7 @@
 #include "libs/text/tables/scripts.hpp"
 
 #include "libs/testing/files/temp_folder.hpp"
-#include "libs/text/tables/tests/sfnt_fixture.hpp"
+#include "libs/testing/text/sfnt_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -56,12 +56,12 @@ TEST(ScriptsCandidates, RankThenPenaltyThenPath) {
 }
 
 TEST(ScriptsCoveringFace, FirstFaceThatMapsTheCharacter) {
-  using testing::FaceSpec;
-  const auto ttc = testing::font_file({FaceSpec{{}, {U'A'}}, FaceSpec{{}, {U'A', 0x0E01}}}, true);
+  using marblewick_testing::text::FaceSpec;
+  const auto ttc = marblewick_testing::text::font_file({FaceSpec{{}, {U'A'}}, FaceSpec{{}, {U'A', 0x0E01}}}, true);
   EXPECT_EQ(covering_face(ttc, 0x0E01), 1u);
   EXPECT_EQ(covering_face(ttc, U'A'), 0u);
   EXPECT_EQ(covering_face(ttc, U'B'), std::nullopt);
-  const auto single = testing::font_file({FaceSpec{{}, {0x0E01}}}, false);
+  const auto single = marblewick_testing::text::font_file({FaceSpec{{}, {0x0E01}}}, false);
   EXPECT_EQ(covering_face(single, 0x0E01), 0u);
   EXPECT_EQ(covering_face(std::vector<std::uint8_t>(single.begin(), single.begin() + 11), 0x0E01),
             std::nullopt);

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace marblewick_text::testing {
+namespace marblewick_testing::text {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -18,6 +18,7 @@ inline void put(Bytes& b, std::uint64_t v, int width) {
 struct FaceSpec {
   std::vector<std::pair<std::uint16_t, std::string>> names;  // (name id, ASCII text), Windows
   std::vector<char32_t> chars;                               // mapped to glyphs 1, 2, ...
+  std::uint16_t axes = 0;  // with axes: an 'fvar' header claiming that many (no records)
 };
 
 // The tables of a face: (tag, bytes).
@@ -57,7 +58,20 @@ inline std::vector<std::pair<std::string, Bytes>> face_tables(const FaceSpec& f)
   Bytes maxp;
   put(maxp, 0x00005000, 4);
   put(maxp, f.chars.size() + 1, 2);
-  return {{"cmap", cmap}, {"maxp", maxp}, {"name", name}};
+  std::vector<std::pair<std::string, Bytes>> tables = {
+      {"cmap", cmap}, {"maxp", maxp}, {"name", name}};
+  if (f.axes > 0) {
+    Bytes fvar;
+    put(fvar, 0x00010000, 4);
+    put(fvar, 16, 2);
+    put(fvar, 2, 2);
+    put(fvar, f.axes, 2);
+    put(fvar, 20, 2);
+    put(fvar, 0, 2);
+    put(fvar, 4 + 4 * f.axes, 2);
+    tables.insert(tables.begin() + 1, {"fvar", fvar});
+  }
+  return tables;
 }
 
 // Faces laid out one after another; each face's table directory at the
@@ -100,4 +114,4 @@ inline Bytes font_file(const std::vector<FaceSpec>& faces, bool collection) {
   return out;
 }
 
-}  // namespace marblewick_text::testing
+}  // namespace marblewick_testing::text
