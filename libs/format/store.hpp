@@ -64,6 +64,9 @@ struct Prepared {
   std::map<std::string, Object> objects;
   // tiles, blobs and manifest_bytes filled; the rest 0.
   SaveStats stats;
+  // Tiles and buffers this preparation read and hashed; the others were
+  // known to the writer as unchanged.
+  std::uint64_t hashed = 0;
 };
 
 // A ZIP save's archive and counters.
