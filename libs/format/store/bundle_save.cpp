@@ -17,6 +17,7 @@
 #include <array>
 #include <cerrno>
 #include <limits>
+#include <new>
 #include <thread>
 
 #include "libs/base/files/fd.hpp"
@@ -323,7 +324,12 @@ std::expected<SaveStats, FormatError> MwickWriter::save_dir_with(
       if (object.is_tile()) ++stats.tiles_reused;
       continue;
     }
-    const std::vector<std::uint8_t> compressed = object.compressed();
+    std::vector<std::uint8_t> compressed;
+    try {
+      compressed = object.compressed();
+    } catch (const std::bad_alloc&) {
+      return std::unexpected(FormatError::io(OsError(OsErrorKind::OutOfMemory, "out of memory")));
+    }
     if (auto written = write_bundle_file(root, path, compressed); !written) {
       return std::unexpected(std::move(written.error()));
     }

@@ -147,14 +147,28 @@ TEST(Autosave, QueuedRequestsCoalesce) {
   EXPECT_EQ(revisions(done), (std::vector<std::uint64_t>{1, 3}));
 }
 
+// The names the system holds for this process's threads.
+std::set<std::string> thread_names() {
+  std::set<std::string> names;
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {
+    std::string name = read_text(task.path() / "comm");
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    names.insert(name);
+  }
+  return names;
+}
+
 TEST(Autosave, ShutdownSavesThePendingJob) {
-  LockedEntry entry("k");
+  LockedEntry entry("abcdefghijkl");
   if (!entry.holder->held()) GTEST_SKIP() << "flock(1) is not available";
-  Autosaver saver(entry.temp.path(), "k");
+  Autosaver saver(entry.temp.path(), "abcdefghijkl");
   const auto doc = document("A");
   ASSERT_TRUE(saver.request_checked(doc, 1, std::nullopt, {}).has_value());
   ASSERT_TRUE(eventually([&] { return opened_here(fs::canonical(entry.bundle / "save.lock")); }));
   ASSERT_TRUE(saver.request_checked(doc, 2, std::nullopt, {}).has_value());
+  // "autosave-abcdefghijkl" cut to the system's 15 bytes.
+  EXPECT_TRUE(thread_names().contains("autosave-abcdef"));
   entry.holder->release();
   saver.shutdown();
   EXPECT_EQ(revisions(saver.take_completed()), (std::vector<std::uint64_t>{1, 2}));
