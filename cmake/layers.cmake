@@ -83,6 +83,18 @@ mw_layer(marblewick_text        libs/text                marblewick_base marblew
                                                          zelvo_tiled zelvo_fonts
                                                          marblewick_text_tables)
 
+# The brush model: settings, presets, grey tiles and curves, symmetry.
+mw_layer(marblewick_paint       libs/paint               marblewick_base marblewick_color)
+# The editing engine: the session, the command table and every command
+# family, background jobs. Linked whole, so each family's registration runs.
+mw_layer(marblewick_engine      libs/engine              marblewick_base marblewick_geom
+                                                         marblewick_color marblewick_raster
+                                                         marblewick_ops marblewick_doc
+                                                         marblewick_compose marblewick_vector
+                                                         marblewick_format marblewick_paint
+                                                         zelvo_startup zelvo_scratch zelvo_tiled
+                                                         zelvo_generators zelvo_gradients)
+
 # Test-support libraries: linked only by tests, benchmarks and fuzz targets.
 mw_layer(marblewick_testing_panic    libs/testing/panic     marblewick_base)
 mw_layer(marblewick_testing_json     libs/testing/json      marblewick_base)
@@ -98,3 +110,6 @@ mw_layer(marblewick_testing_lcms     libs/testing/lcms)
 # Tiny OpenType files (faces with names and character maps) built in memory
 # for the text engine's tests.
 mw_layer(marblewick_testing_text     libs/testing/text)
+# Layer trees written as text and sessions built from them, for the
+# engine's and every command family's tests.
+mw_layer(marblewick_testing_engine   libs/testing/engine    marblewick_engine)

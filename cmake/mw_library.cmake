@@ -1,6 +1,6 @@
 # mw_library(<name> [TARGET <target>] [DEPS ...] [PRIVATE_DEPS ...]
 #            [TEST_DEPS ...] [BENCH_DEPS ...] [EXCLUDE <regex>...]
-#            [EXTRA_SOURCES <file>...])
+#            [EXTRA_SOURCES <file>...] [WHOLE_ARCHIVE])
 #
 # Declares the library in the current folder. Its sources are the .cpp files
 # of the folder and of its subfolders, except tests/, bench/, fuzz/, tools/ and
@@ -13,6 +13,8 @@
 #   fuzz/<t>.cpp -> one fuzz target per file; with g++ it replays its seed
 #                   corpus fuzz/corpus/<t>/ as a CTest test, with MW_FUZZ it
 #                   links libFuzzer for real fuzzing runs
+# WHOLE_ARCHIVE: every user links all of the library's objects, so objects
+# that only register themselves (static initialisers nothing names) stay in.
 # Include paths start at the repository root. Tests run in the library's own
 # folder, so they find fixtures as "testdata/..."; no absolute path is compiled
 # in, which keeps ccache hits across clones.
@@ -72,8 +74,23 @@ function(mw_layer_check target kind testing)
   endforeach()
 endfunction()
 
+# Sets `out` to the link items for `libs`: a library declared WHOLE_ARCHIVE
+# becomes $<LINK_LIBRARY:WHOLE_ARCHIVE,...>, every other item stays as it is.
+function(mw_link_items out)
+  set(items "")
+  foreach(lib IN LISTS ARGN)
+    get_property(whole GLOBAL PROPERTY MW_WHOLE_ARCHIVE_${lib})
+    if(whole)
+      list(APPEND items "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    else()
+      list(APPEND items ${lib})
+    endif()
+  endforeach()
+  set(${out} ${items} PARENT_SCOPE)
+endfunction()
+
 function(mw_library name)
-  cmake_parse_arguments(A "" "TARGET" "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS;EXCLUDE;EXTRA_SOURCES" ${ARGN})
+  cmake_parse_arguments(A "WHOLE_ARCHIVE" "TARGET" "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS;EXCLUDE;EXTRA_SOURCES" ${ARGN})
   if(A_TARGET)
     set(target ${A_TARGET})
   else()
@@ -90,10 +107,17 @@ function(mw_library name)
     message(FATAL_ERROR "${target} is declared in ${dir}, but its row in cmake/layers.cmake says ${folder}")
   endif()
   get_property(uses GLOBAL PROPERTY MW_LAYER_USES_${target})
+  mw_link_items(uses ${uses})
+  if(A_WHOLE_ARCHIVE)
+    set_property(GLOBAL PROPERTY MW_WHOLE_ARCHIVE_${target} TRUE)
+  endif()
+  mw_link_items(self ${target})
   mw_layer_check(${target} DEPS FALSE ${A_DEPS})
   mw_layer_check(${target} PRIVATE_DEPS FALSE ${A_PRIVATE_DEPS})
   mw_layer_check(${target} TEST_DEPS TRUE ${A_TEST_DEPS})
   mw_layer_check(${target} BENCH_DEPS TRUE ${A_BENCH_DEPS})
+  mw_link_items(A_DEPS ${A_DEPS})
+  mw_link_items(A_PRIVATE_DEPS ${A_PRIVATE_DEPS})
   # A feature library's integrations/<name>.cpp (or integrations/<name>/) is
   # compiled into the target <name>, marblewick_<name>, or marblewick_<rest>
   # for a name zv_<rest>: the layering test relies on the name.
@@ -131,7 +155,8 @@ function(mw_library name)
   if(tests AND NOT MW_FUZZ)
     add_executable(${target}_tests ${tests})
     target_compile_options(${target}_tests PRIVATE ${MW_WARNINGS})
-    target_link_libraries(${target}_tests PRIVATE ${target} ${A_PRIVATE_DEPS} ${A_TEST_DEPS}
+    mw_link_items(test_deps ${A_TEST_DEPS})
+    target_link_libraries(${target}_tests PRIVATE ${self} ${A_PRIVATE_DEPS} ${test_deps}
       GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${dir})
@@ -141,7 +166,8 @@ function(mw_library name)
   if(benches AND MW_BENCH AND NOT MW_FUZZ)
     add_executable(${target}_bench ${benches})
     target_compile_options(${target}_bench PRIVATE ${MW_WARNINGS})
-    target_link_libraries(${target}_bench PRIVATE ${target} ${A_PRIVATE_DEPS} ${A_BENCH_DEPS}
+    mw_link_items(bench_deps ${A_BENCH_DEPS})
+    target_link_libraries(${target}_bench PRIVATE ${self} ${A_PRIVATE_DEPS} ${bench_deps}
       benchmark::benchmark)
     set_property(GLOBAL APPEND PROPERTY MW_BENCH_TARGETS ${target}_bench)
   endif()
@@ -153,11 +179,11 @@ function(mw_library name)
     if(MW_FUZZ)
       add_executable(${exe} ${fuzzer})
       target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
-      target_link_libraries(${exe} PRIVATE ${target} ${A_PRIVATE_DEPS})
+      target_link_libraries(${exe} PRIVATE ${self} ${A_PRIVATE_DEPS})
     else()
       add_executable(${exe} ${fuzzer} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
       target_compile_options(${exe} PRIVATE ${MW_WARNINGS})
-      target_link_libraries(${exe} PRIVATE ${target} ${A_PRIVATE_DEPS})
+      target_link_libraries(${exe} PRIVATE ${self} ${A_PRIVATE_DEPS})
       add_test(NAME ${target}.fuzz_replay.${fname}
         COMMAND ${exe} ${dir}/fuzz/corpus/${fname})
     endif()

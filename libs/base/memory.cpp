@@ -54,7 +54,10 @@ std::optional<std::uint64_t> parse_mem_available(std::string_view text) {
   return parse_meminfo_bytes(text, "MemAvailable");
 }
 
-std::optional<std::uint64_t> mem_available_bytes() {
+namespace {
+
+// The text of /proc/meminfo; nothing when it cannot be read.
+std::optional<std::string> read_meminfo() {
   const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   // /proc/meminfo is a few kilobytes; its reported size is 0, so read to the
@@ -73,7 +76,21 @@ std::optional<std::uint64_t> mem_available_bytes() {
     text.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  return parse_mem_available(text);
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> mem_available_bytes() {
+  const std::optional<std::string> text = read_meminfo();
+  if (!text) return std::nullopt;
+  return parse_mem_available(*text);
+}
+
+std::optional<std::uint64_t> mem_total_bytes() {
+  const std::optional<std::string> text = read_meminfo();
+  if (!text) return std::nullopt;
+  return parse_meminfo_bytes(*text, "MemTotal");
 }
 
 bool fits_in_available(std::uint64_t bytes, std::optional<std::uint64_t> available) {

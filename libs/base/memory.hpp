@@ -35,6 +35,10 @@ std::optional<std::uint64_t> parse_mem_available(std::string_view text);
 // MemAvailable now, read from /proc/meminfo; nothing when unknown.
 std::optional<std::uint64_t> mem_available_bytes();
 
+// MemTotal, the physical memory, read from /proc/meminfo; nothing when
+// unknown.
+std::optional<std::uint64_t> mem_total_bytes();
+
 // Whether `bytes` fits in `available` with the headroom above (unknown
 // availability: fits).
 bool fits_in_available(std::uint64_t bytes, std::optional<std::uint64_t> available);

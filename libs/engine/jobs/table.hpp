@@ -1,0 +1,17 @@
+#pragma once
+// Steps of the job table shared by polling, waiting and cancelling.
+
+#include "libs/engine/jobs.hpp"
+
+#include <string_view>
+
+namespace marblewick_engine::jobs {
+
+// The job leaves for good: its info (elapsed frozen now) joins the recent
+// list, the oldest beyond 16 dropped, and one event is queued.
+void end_job(Session& session, Running job, JobOutcome outcome);
+
+// Printing jobs run to the end once started.
+bool cannot_cancel(std::string_view command);
+
+}  // namespace marblewick_engine::jobs
