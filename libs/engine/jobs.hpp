@@ -102,6 +102,10 @@ struct JobOutcome {
   Kind kind = Done;
   marblewick_base::json::FreeValue result;  // Done
   std::string message;                      // Failed
+
+  static JobOutcome done(marblewick_base::json::FreeValue value) { return {Done, std::move(value), {}}; }
+  static JobOutcome failed(std::string text) { return {Failed, {}, std::move(text)}; }
+  static JobOutcome cancelled() { return {Cancelled, {}, {}}; }
 };
 
 // One ended job, reported once to the interface.

@@ -27,6 +27,8 @@ JobInfo Running::info() const {
       .progress = context.fraction(),
       .message = context.message(),
       .elapsed_ms = now_ms() - started,
+      .result = std::nullopt,
+      .error = std::nullopt,
   };
 }
 
@@ -134,7 +136,7 @@ bool Session::cancel_job(jobs::JobId id) {
   job.receiver.reset();
   job.apply.reset();
   if (job.thread) jobs.released.push_back(std::move(job.thread));
-  jobs::end_job(*this, std::move(job), jobs::JobOutcome{.kind = jobs::JobOutcome::Cancelled});
+  jobs::end_job(*this, std::move(job), jobs::JobOutcome::cancelled());
   return true;
 }
 
