@@ -9,6 +9,7 @@
 
 #include "libs/text/fonts/blob.hpp"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
