@@ -3,7 +3,8 @@
 
 squares.ttf: 1000 units per em, TrueType outlines. "A" is a square from
 (100, 0) to (500, 700) with advance 600; "B" the same square with an
-explicit closing segment; "H" lies wholly above 1.0 em; space is empty.
+explicit closing segment; "H" lies wholly above 1.0 em; "o" is a square
+from (50, 0) to (450, 500) with advance 500; space is empty.
 squares.otf: the same glyphs with CFF outlines (contours wind the other way).
 """
 
@@ -11,9 +12,9 @@ from fontTools.fontBuilder import FontBuilder
 from fontTools.pens.t2CharStringPen import T2CharStringPen
 from fontTools.pens.ttGlyphPen import TTGlyphPen
 
-GLYPHS = [".notdef", "space", "A", "B", "H"]
-CMAP = {0x20: "space", 0x41: "A", 0x42: "B", 0x48: "H"}
-ADVANCES = {".notdef": 500, "space": 250, "A": 600, "B": 600, "H": 600}
+GLYPHS = [".notdef", "space", "A", "B", "H", "o"]
+CMAP = {0x20: "space", 0x41: "A", 0x42: "B", 0x48: "H", 0x6F: "o"}
+ADVANCES = {".notdef": 500, "space": 250, "A": 600, "B": 600, "H": 600, "o": 500}
 
 
 def draw(pen, name):
@@ -29,6 +30,12 @@ def draw(pen, name):
         pen.lineTo((500, 700))
         pen.lineTo((500, 0))
         pen.lineTo((100, 0))
+        pen.closePath()
+    elif name == "o":
+        pen.moveTo((50, 0))
+        pen.lineTo((50, 500))
+        pen.lineTo((450, 500))
+        pen.lineTo((450, 0))
         pen.closePath()
     elif name == "H":
         pen.moveTo((100, 1100))

@@ -1,6 +1,7 @@
 #include "libs/text/optical/profile.hpp"
 
 #include "libs/text/fonts/face.hpp"
+#include "libs/text/optical/cache.hpp"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,25 @@ TEST(Face, OpensAndMapsCharacters) {
   EXPECT_EQ(face->glyph_of(U'B'), kClosedSquare);
   EXPECT_FALSE(face->glyph_of(U'Z'));
   EXPECT_EQ(face->advance(kSquare), 600.0f);
+}
+
+TEST(OpticalCache, PairAgainstTheFontsReference) {
+  const auto font = fixture("squares.ttf");
+  Cache cache;
+  // Square next to square: gap 0.2 em in every shared band; the reference
+  // "o" has gap 0.1 em: 1000 × (0.5384 × (0.1 − 0.2) − 0.0033) = −57.14.
+  const auto v = cache.pair(font.blob.id(), font, {}, kSquare, kSquare);
+  ASSERT_TRUE(v);
+  EXPECT_NEAR(*v, -57.14f, 1e-3f);
+  EXPECT_FALSE(cache.pair(font.blob.id(), font, {}, kSquare, kSpace));
+  EXPECT_FALSE(cache.pair(font.blob.id(), font, {}, kHigh, kSquare));
+  EXPECT_FALSE(cache.pair(7, {fonts::FontBlob::make({1, 2}), 0}, {}, 1, 1));
+  const std::size_t cached = cache.size();
+  cache.pair(font.blob.id(), font, {}, kSquare, kSquare);
+  EXPECT_EQ(cache.size(), cached);
+  const std::int16_t coords[] = {1};
+  EXPECT_NE(font_key(1, 0, coords), font_key(1, 0, {}));
+  EXPECT_NE(font_key(1, 0, {}), font_key(1, 1, {}));
 }
 
 }  // namespace
