@@ -1,5 +1,6 @@
 #include "libs/psd/io.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <limits>
 
@@ -166,6 +167,16 @@ PsdResult<std::vector<std::uint16_t>> read_unicode_units(Reader& r) {
 
 std::vector<std::uint16_t> utf16_units(std::string_view text) {
   return marblewick_base::utf16_units_within(text, MAX_TEXT_UNITS);
+}
+
+std::string units_text_lossy(std::span<const std::uint8_t> bytes, std::size_t keep) {
+  std::vector<std::uint16_t> units;
+  const std::size_t n = std::min(bytes.size() / 2, keep);
+  units.reserve(n);
+  for (std::size_t k = 0; k < n; ++k)
+    units.push_back(static_cast<std::uint16_t>((bytes[2 * k] << 8) | bytes[2 * k + 1]));
+  while (!units.empty() && units.back() == 0) units.pop_back();
+  return marblewick_base::utf16_to_utf8_lossy(units);
 }
 
 std::string decode_legacy_name(std::span<const std::uint8_t> bytes) {

@@ -123,6 +123,11 @@ inline constexpr std::size_t MAX_TEXT_UNITS = 1024;
 // character that would pass it (a surrogate pair is never split).
 std::vector<std::uint16_t> utf16_units(std::string_view text);
 
+// The text of big-endian UTF-16 units stored in `bytes` (a trailing odd
+// byte is ignored): the first `keep` units at most, trailing NUL units
+// dropped, unpaired surrogates as U+FFFD. Preset files store names so.
+std::string units_text_lossy(std::span<const std::uint8_t> bytes, std::size_t keep);
+
 // A legacy one-byte name as text: the bytes unchanged when they are valid
 // UTF-8, otherwise read as Latin-1.
 std::string decode_legacy_name(std::span<const std::uint8_t> bytes);

@@ -116,6 +116,13 @@ TEST(TextFields, Utf16UnitsStopAt1024) {
   EXPECT_EQ(utf16_units("A" + grin), (std::vector<std::uint16_t>{'A', 0xD83D, 0xDE00}));
 }
 
+TEST(TextFields, StoredUnitsAsTextKeepTheFirstUnitsWithoutTrailingNuls) {
+  const std::vector<std::uint8_t> bytes = {0, 'a', 0xD8, 0x3D, 0, 0, 0, 'b', 0, 0, 0, 0, 0x7F};
+  EXPECT_EQ(units_text_lossy(bytes, 100), std::string("a\uFFFD\0b", 6));
+  EXPECT_EQ(units_text_lossy(bytes, 3), "a\uFFFD");
+  EXPECT_EQ(units_text_lossy({}, 5), "");
+}
+
 TEST(TextFields, LegacyNamesFallBackToLatin1) {
   EXPECT_EQ(decode_legacy_name(Bytes{0x43, 0x61, 0x66, 0xE9}), "Caf\xC3\xA9");
   EXPECT_EQ(decode_legacy_name(Bytes{0x43, 0x61, 0x66, 0xC3, 0xA9}), "Caf\xC3\xA9");
