@@ -106,12 +106,7 @@ PsdResult<std::vector<AcoSwatch>> read_section(io::Reader& r, bool named) {
       if (!units) return std::unexpected(units.error());
       auto bytes = r.bytes_u64(std::uint64_t{*units} * 2);
       if (!bytes) return std::unexpected(bytes.error());
-      descriptor::UnicodeString name;
-      const std::size_t keep = std::min<std::size_t>(*units, MAX_NAME_UNITS);
-      name.units.reserve(keep);
-      for (std::size_t k = 0; k < keep; ++k)
-        name.units.push_back(static_cast<std::uint16_t>(((*bytes)[2 * k] << 8) | (*bytes)[2 * k + 1]));
-      s.name = name.to_string_lossy();
+      s.name = io::units_text_lossy(*bytes, MAX_NAME_UNITS);
     }
     out.push_back(std::move(s));
   }

@@ -6,7 +6,6 @@
 #include <limits>
 #include <optional>
 
-#include "libs/psd/descriptor.hpp"
 
 namespace marblewick_psd::ase {
 
@@ -49,12 +48,7 @@ PsdResult<std::string> read_name(io::Reader& r) {
   if (!count) return std::unexpected(count.error());
   auto bytes = r.bytes_u64(std::uint64_t{*count} * 2);
   if (!bytes) return std::unexpected(bytes.error());
-  descriptor::UnicodeString name;
-  const std::size_t keep = std::min<std::size_t>(*count, MAX_NAME_UNITS);
-  name.units.reserve(keep);
-  for (std::size_t k = 0; k < keep; ++k)
-    name.units.push_back(static_cast<std::uint16_t>(((*bytes)[2 * k] << 8) | (*bytes)[2 * k + 1]));
-  return name.to_string_lossy();
+  return io::units_text_lossy(*bytes, MAX_NAME_UNITS);
 }
 
 PsdResult<AseSwatch> read_color(io::Reader& r) {

@@ -210,11 +210,7 @@ PsdResult<PsdPattern> read_pattern(io::Reader& r, PatternBudgets& budgets) {
     return std::unexpected(fail_limit(Limit::PatternNameLength));
   auto name_bytes = r.bytes_u64(std::uint64_t{*name_len} * 2);
   if (!name_bytes) return std::unexpected(name_bytes.error());
-  descriptor::UnicodeString name;
-  name.units.reserve(*name_len);
-  for (std::size_t i = 0; i + 1 < name_bytes->size(); i += 2)
-    name.units.push_back(static_cast<std::uint16_t>(((*name_bytes)[i] << 8) | (*name_bytes)[i + 1]));
-  p.name = name.to_string_lossy();
+  p.name = io::units_text_lossy(*name_bytes, *name_len);
 
   auto id_len = r.u8();
   if (!id_len) return std::unexpected(id_len.error());

@@ -28,15 +28,10 @@ PsdResult<std::string> read_name(io::Reader& r) {
   if (!count) return std::unexpected(count.error());
   auto bytes = r.bytes_u64(std::uint64_t{*count} * 2);
   if (!bytes) return std::unexpected(bytes.error());
-  descriptor::UnicodeString name;
-  const std::size_t keep = std::min<std::size_t>(*count, MAX_NAME_UNITS);
-  name.units.reserve(keep);
-  for (std::size_t k = 0; k < keep; ++k)
-    name.units.push_back(static_cast<std::uint16_t>(((*bytes)[2 * k] << 8) | (*bytes)[2 * k + 1]));
   // Some writers leave the terminating NUL out of the count.
   const bool ended = *count > 0 && (*bytes)[bytes->size() - 2] == 0 && (*bytes)[bytes->size() - 1] == 0;
   if (!ended && r.remaining() >= 2 && r.rest()[0] == 0 && r.rest()[1] == 0) (void)r.skip(2);
-  return name.to_string_lossy();
+  return io::units_text_lossy(*bytes, MAX_NAME_UNITS);
 }
 
 PsdResult<std::vector<ShcContour>> parse(std::span<const std::uint8_t> bytes) {
