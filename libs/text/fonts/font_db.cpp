@@ -3,6 +3,8 @@
 #include "libs/base/files/read_whole.hpp"
 #include "libs/base/num_cast.hpp"
 #include "libs/text/fonts/embedded.hpp"
+#include "libs/text/fonts/face.hpp"
+#include "libs/text/fonts/languages.hpp"
 #include "libs/text/fonts/font_data.hpp"
 #include "libs/text/fonts/system_fonts.hpp"
 #include "libs/text/tables/font_files.hpp"
@@ -300,6 +302,61 @@ std::vector<FaceInfo> FontDb::faces(std::string_view family) {
   }
   face_cache_[std::string(family)] = out;
   return out;
+}
+
+std::map<std::string, FamilyScripts> FontDb::family_scripts() {
+  std::map<std::string, FamilyScripts> out;
+  for (const auto& family : families()) {
+    const auto id = collection_->find_family(family);
+    if (!id || collection_->faces(*id).empty()) continue;
+    const CollectionFace& first = collection_->faces(*id).front();
+    const auto face = Face::open({source_cache_->load(first.source), first.index});
+    if (!face) continue;
+    const auto maps = [&](std::initializer_list<char32_t> cs) {
+      return std::all_of(cs.begin(), cs.end(), [&](char32_t c) { return face->glyph_of(c).has_value(); });
+    };
+    out[family] = {maps({0x0627, 0x0628, 0x0645}), maps({U'A', U'a', U'e'})};
+  }
+  return out;
+}
+
+std::map<std::string, std::string> FontDb::localized_family_names() {
+  std::map<std::string, std::string> out;
+  for (const auto& family : families()) {
+    const auto id = collection_->find_family(family);
+    if (!id || collection_->faces(*id).empty()) continue;
+    const CollectionFace& first = collection_->faces(*id).front();
+    const FontBlob blob = source_cache_->load(first.source);
+    const BeBytes data(blob.bytes());
+    const auto offset = sfnt::face_offset(data, first.index);
+    const auto tables = offset ? sfnt::table_directory(data, *offset) : std::nullopt;
+    const auto name = tables ? sfnt::find_table(*tables, tag("name")) : std::nullopt;
+    if (!name) continue;
+    const auto records = sfnt::name_records(data, *name);
+    std::vector<std::pair<std::string, std::optional<std::string>>> pairs;
+    for (const std::uint16_t wanted : {16, 1}) {
+      for (const auto& r : records) {
+        if (r.name_id == wanted) pairs.emplace_back(sfnt::decode_name(data, r), record_language(data, *name, r));
+      }
+      if (!pairs.empty()) break;
+    }
+    if (auto chosen = localized_name(family, pairs)) out[family] = std::move(*chosen);
+  }
+  return out;
+}
+
+std::optional<std::string> localized_name(
+    std::string_view family,
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& names) {
+  for (const auto& [text, tag] : names) {
+    if (!tag || tag->empty()) continue;
+    const std::string primary = tag->substr(0, tag->find_first_of("-_"));
+    if (ascii_iequal(primary, "en")) continue;
+    if (text.find_first_not_of(" \t\n\r\f\v") == std::string::npos) continue;
+    if (text == family) continue;
+    return text;
+  }
+  return std::nullopt;
 }
 
 std::optional<FaceInfo> FontDb::named_face(std::string_view family, std::string_view style) {

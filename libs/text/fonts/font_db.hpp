@@ -50,6 +50,21 @@ struct ResolvedFont {
   friend bool operator==(const ResolvedFont&, const ResolvedFont&) = default;
 };
 
+// Whether a family covers Arabic (U+0627, U+0628, U+0645) and basic Latin
+// (A, a, e).
+struct FamilyScripts {
+  bool arabic = false;
+  bool latin = false;
+
+  friend bool operator==(const FamilyScripts&, const FamilyScripts&) = default;
+};
+
+// The first (text, language tag) pair with a non-English tag whose text is
+// not blank and differs from `family`.
+std::optional<std::string> localized_name(
+    std::string_view family,
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& names);
+
 // The family, weight and italic flag read from a PostScript name alone
 // ("Helvetica-BoldOblique"); `exact` is false.
 ResolvedFont guess_from_postscript(std::string_view postscript_name);
@@ -79,6 +94,8 @@ class FontDb {
   // Listings.
   std::vector<std::string> families() const;
   std::vector<FaceInfo> faces(std::string_view family);
+  std::map<std::string, FamilyScripts> family_scripts();
+  std::map<std::string, std::string> localized_family_names();
 
   // Face selection and PostScript names.
   std::optional<FaceInfo> named_face(std::string_view family, std::string_view style);

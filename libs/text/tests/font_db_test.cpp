@@ -118,6 +118,26 @@ TEST(FontDb, RegisterAndReplaceFonts) {
   EXPECT_EQ(SHARED_GENERATION.load(), before + 4);
 }
 
+TEST(FontDb, FamilyScriptsAndLocalisedNames) {
+  FontDb& db = embedded();
+  const auto scripts = db.family_scripts();
+  EXPECT_EQ(scripts.at("Inter"), (FamilyScripts{false, true}));
+  EXPECT_EQ(scripts.at("BIZ UDPGothic"), (FamilyScripts{false, true}));
+  const auto names = db.localized_family_names();
+  EXPECT_FALSE(names.contains("Inter"));
+  ASSERT_TRUE(names.contains("BIZ UDPGothic"));
+  EXPECT_NE(names.at("BIZ UDPGothic"), "BIZ UDPGothic");
+}
+
+TEST(LocalizedName, FirstNonEnglishDistinctText) {
+  using Pairs = std::vector<std::pair<std::string, std::optional<std::string>>>;
+  EXPECT_EQ(localized_name("Fam", Pairs{{"Fam", "en-US"}, {"Fam", "ja"}, {"  ", "ko"},
+                                        {"X", std::nullopt}, {"Y", ""}, {"Z", "EN"},
+                                        {"W", "en_GB"}, {"Eng", "eng"}}),
+            "Eng");
+  EXPECT_EQ(localized_name("Fam", Pairs{{"Fam", "en"}}), std::nullopt);
+}
+
 TEST(GuessedStyleNames, FromWeightWhenTheFaceHasNoNames) {
   FontDb db = FontDb::new_();
   // No name ID 17 or 2: the style comes from the weight (400 upright).
