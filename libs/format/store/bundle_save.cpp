@@ -6,6 +6,8 @@
 // handles, write manifest.json, and only then remove what it no longer
 // names.
 
+#include "libs/format/store/bundle_save.hpp"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -142,26 +144,20 @@ std::expected<Fd, FormatError> take_lock(const fs::path& root, int root_fd,
   return lock;
 }
 
-// An object folder, open for listing and for reading its files.
-struct ObjectFolder {
-  std::string_view name;
-  Fd fd;
-};
-
 // The object files of "tiles" or "blobs" ("tiles/{name}") into `existing`.
 std::expected<void, FormatError> scan_objects(const fs::path& root, int root_fd,
-                                              ObjectFolder& folder,
+                                              std::string_view sub, Fd& folder_fd,
                                               std::set<std::string>& existing) {
-  const fs::path place = root / folder.name;
+  const fs::path place = root / sub;
   if (auto plain = plain_directory_or_missing(place); !plain) return plain;
   std::error_code error;
   const fs::path canonical = fs::canonical(place, error);
   if (error) return std::unexpected(io_code(error));
   if (!same_path(canonical, place)) return std::unexpected(unsafe_bundle_entry(place));
-  const int fd = ::openat(root_fd, std::string(folder.name).c_str(),
-                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd =
+      ::openat(root_fd, std::string(sub).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return std::unexpected(io_last());
-  folder.fd = Fd(fd);
+  folder_fd = Fd(fd);
   const int listing_fd = ::dup(fd);
   if (listing_fd < 0) return std::unexpected(io_last());
   DIR* listing = ::fdopendir(listing_fd);
@@ -184,7 +180,7 @@ std::expected<void, FormatError> scan_objects(const fs::path& root, int root_fd,
       result = std::unexpected(unsafe_bundle_entry(place / name));
       break;
     }
-    if (S_ISREG(st.st_mode)) existing.insert(fmt::format("{}/{}", folder.name, name));
+    if (S_ISREG(st.st_mode)) existing.insert(fmt::format("{}/{}", sub, name));
     errno = 0;
   }
   if (result && errno != 0) result = std::unexpected(io_last());
@@ -233,14 +229,43 @@ std::expected<bool, FormatError> verify_object(int folder_fd, const std::string&
 
 }  // namespace
 
-std::set<std::string> MwickWriter::rolling_recheck(
-    const std::map<std::string, Object>& objects) const {
-  std::set<std::string> result;
-  if (!dir_cache_ || recheck_budget_ == 0 || dir_cache_->entries.empty() || objects.empty()) {
-    return result;
+std::expected<OpenBundle, FormatError> open_bundle(const fs::path& folder,
+                                                   std::chrono::milliseconds lock_wait) {
+  auto made = make_root(folder);
+  if (!made) return std::unexpected(std::move(made.error()));
+  OpenBundle bundle;
+  bundle.root = std::move(*made);
+  auto root_fd = marblewick_base::files::open_folder(bundle.root);
+  if (!root_fd) return std::unexpected(io_code(root_fd.error()));
+  bundle.root_fd = std::move(*root_fd);
+
+  auto lock = take_lock(bundle.root, bundle.root_fd.get(), lock_wait);
+  if (!lock) return std::unexpected(std::move(lock.error()));
+  bundle.lock = std::move(*lock);
+
+  const std::array<std::string_view, 2> object_folders = {"tiles", "blobs"};
+  for (std::size_t i = 0; i < object_folders.size(); ++i) {
+    if (auto scanned = scan_objects(bundle.root, bundle.root_fd.get(), object_folders[i],
+                                    bundle.object_fds[i], bundle.existing);
+        !scanned) {
+      return std::unexpected(std::move(scanned.error()));
+    }
   }
+  for (const auto name : {std::string_view("manifest.json"), kPreviews[0], kPreviews[1]}) {
+    if (auto checked = validate_bundle_file(bundle.root, bundle.root / name); !checked) {
+      return std::unexpected(std::move(checked.error()));
+    }
+  }
+  return bundle;
+}
+
+std::set<std::string> rolling_recheck(const std::optional<DirectoryVerificationCache>& cache,
+                                      std::uint64_t budget,
+                                      const std::map<std::string, Object>& objects) {
+  std::set<std::string> result;
+  if (!cache || budget == 0 || cache->entries.empty() || objects.empty()) return result;
   std::vector<std::pair<const std::string*, const Verified*>> records;
-  for (const auto& [name, verified] : dir_cache_->entries) {
+  for (const auto& [name, verified] : cache->entries) {
     if (objects.contains(name)) records.emplace_back(&name, &verified);
   }
   std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
@@ -252,52 +277,44 @@ std::set<std::string> MwickWriter::rolling_recheck(
   std::uint64_t sum = 0;
   for (const auto& [name, verified] : records) {
     sum = saturating_add(sum, verified->signature.size);
-    if (!result.empty() && sum > recheck_budget_) break;
+    if (!result.empty() && sum > budget) break;
     result.insert(*name);
   }
   return result;
 }
 
+std::set<std::string> MwickWriter::rolling_recheck(
+    const std::map<std::string, Object>& objects) const {
+  return store::rolling_recheck(dir_cache_, recheck_budget_, objects);
+}
+
 std::expected<SaveStats, FormatError> MwickWriter::save_dir_with(
     const marblewick_doc::Document& document, const fs::path& folder, const SaveOptions& options) {
-  auto made = make_root(folder);
-  if (!made) return std::unexpected(std::move(made.error()));
-  const fs::path root = std::move(*made);
-  auto root_fd = marblewick_base::files::open_folder(root);
-  if (!root_fd) return std::unexpected(io_code(root_fd.error()));
-
-  auto lock = take_lock(root, root_fd->get(), lock_wait_);
-  if (!lock) return std::unexpected(std::move(lock.error()));
-
-  std::set<std::string> existing;
-  std::array<ObjectFolder, 2> object_folders = {ObjectFolder{"tiles", {}},
-                                                ObjectFolder{"blobs", {}}};
-  for (auto& object_folder : object_folders) {
-    if (auto scanned = scan_objects(root, root_fd->get(), object_folder, existing); !scanned) {
-      return std::unexpected(std::move(scanned.error()));
-    }
-  }
-  for (const auto name : {std::string_view("manifest.json"), kPreviews[0], kPreviews[1]}) {
-    if (auto checked = validate_bundle_file(root, root / name); !checked) {
-      return std::unexpected(std::move(checked.error()));
-    }
-  }
-
+  auto bundle = open_bundle(folder, lock_wait_);
+  if (!bundle) return std::unexpected(std::move(bundle.error()));
   auto prepared = prepare(document, options.thumbnail.has_value(), options.composite.has_value());
   if (!prepared) return std::unexpected(std::move(prepared.error()));
   auto preview_list = previews(options);
   if (!preview_list) return std::unexpected(std::move(preview_list.error()));
+  return write_prepared(*bundle, *prepared, *preview_list, dir_cache_, recheck_budget_);
+}
 
-  if (!dir_cache_ || !same_path(dir_cache_->root, root)) {
-    dir_cache_ = DirectoryVerificationCache{.root = root, .entries = {}, .save_counter = 0};
+std::expected<SaveStats, FormatError> write_prepared(
+    OpenBundle& bundle, const Prepared& prepared, const PreviewList& preview_list,
+    std::optional<DirectoryVerificationCache>& dir_cache, std::uint64_t recheck_budget) {
+  const fs::path& root = bundle.root;
+  const std::set<std::string>& existing = bundle.existing;
+
+  if (!dir_cache || !same_path(dir_cache->root, root)) {
+    dir_cache = DirectoryVerificationCache{.root = root, .entries = {}, .save_counter = 0};
   }
-  auto& cache = *dir_cache_;
+  auto& cache = *dir_cache;
   if (cache.save_counter != std::numeric_limits<std::uint64_t>::max()) ++cache.save_counter;
   const std::uint64_t generation = cache.save_counter;
-  const std::set<std::string> recheck = rolling_recheck(prepared->objects);
-
-  SaveStats stats = prepared->stats;
-  for (const auto& [name, object] : prepared->objects) {
+  const std::set<std::string> recheck =
+      rolling_recheck(dir_cache, recheck_budget, prepared.objects);
+  SaveStats stats = prepared.stats;
+  for (const auto& [name, object] : prepared.objects) {
     const fs::path path = root / name;
     if (auto plain = plain_file_or_missing(path); !plain) return std::unexpected(plain.error());
     auto signature = path_signature(path);
@@ -310,7 +327,7 @@ std::expected<SaveStats, FormatError> MwickWriter::save_dir_with(
           cached->second.signature == **signature) {
         keep = true;
       } else {
-        const int folder_fd = object_folders[object.is_tile() ? 0 : 1].fd.get();
+        const int folder_fd = bundle.object_fds[object.is_tile() ? 0 : 1].get();
         std::optional<FileSignature> seen;
         auto matches = verify_object(folder_fd, path.filename().string(), path, object, seen);
         if (!matches) return std::unexpected(std::move(matches.error()));
@@ -343,7 +360,7 @@ std::expected<SaveStats, FormatError> MwickWriter::save_dir_with(
     ++(object.is_tile() ? stats.tiles_written : stats.blobs_written);
   }
 
-  for (const auto& [name, bytes] : *preview_list) {
+  for (const auto& [name, bytes] : preview_list) {
     if (auto written = write_bundle_file(root, root / name, bytes); !written) {
       return std::unexpected(std::move(written.error()));
     }
@@ -360,20 +377,19 @@ std::expected<SaveStats, FormatError> MwickWriter::save_dir_with(
       }
     }
   }
-  if (auto written = write_bundle_file(root, root / "manifest.json", prepared->manifest);
-      !written) {
+  if (auto written = write_bundle_file(root, root / "manifest.json", prepared.manifest); !written) {
     return std::unexpected(std::move(written.error()));
   }
 
   // The new manifest is in place: what it no longer names may go. Removal
   // failures leave the file and never fail the save.
   for (const auto name : kPreviews) {
-    const bool kept = std::any_of(preview_list->begin(), preview_list->end(),
+    const bool kept = std::any_of(preview_list.begin(), preview_list.end(),
                                   [&](const auto& preview) { return preview.first == name; });
     if (!kept) (void)remove_bundle_file(root, root / name, *gc);
   }
   for (const auto& name : existing) {
-    if (prepared->objects.contains(name)) continue;
+    if (prepared.objects.contains(name)) continue;
     if (remove_bundle_file(root, root / name, *gc)) ++stats.removed;
     cache.entries.erase(name);
   }
