@@ -243,6 +243,7 @@ void FontDb::load_system_fonts() {
   std::set<std::filesystem::path> seen;
   for (auto& p : paths) {
     zelvo_startup::checkpoint_for(Task::Fonts);
+    if (font_scan_stop_requested()) break;
     std::error_code ec;
     std::filesystem::path canonical = std::filesystem::canonical(p, ec);
     if (ec) canonical = p;
@@ -251,6 +252,7 @@ void FontDb::load_system_fonts() {
   zelvo_startup::begin(Task::Fonts, true, kept.size());
   for (const auto& p : kept) {
     zelvo_startup::checkpoint_for(Task::Fonts);
+    if (font_scan_stop_requested()) break;
     // set_name and advance bound the text to 256 bytes.
     const std::string name =
         marblewick_base::to_valid_utf8(p.has_filename() ? p.filename().native() : std::string());

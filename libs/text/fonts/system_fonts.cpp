@@ -11,6 +11,7 @@ namespace marblewick_text::fonts {
 namespace {
 
 std::atomic<FontPackPaths> pack_hook{nullptr};
+std::atomic<bool> scan_stop{false};
 
 }  // namespace
 
@@ -45,5 +46,8 @@ std::vector<std::filesystem::path> font_pack_paths() {
   const FontPackPaths hook = pack_hook.load();
   return hook ? hook() : std::vector<std::filesystem::path>{};
 }
+
+void request_font_scan_stop() { scan_stop.store(true); }
+bool font_scan_stop_requested() { return scan_stop.load(); }
 
 }  // namespace marblewick_text::fonts

@@ -17,4 +17,9 @@ using FontPackPaths = std::vector<std::filesystem::path> (*)();
 void set_font_pack_paths(FontPackPaths hook);
 std::vector<std::filesystem::path> font_pack_paths();
 
+// Asks a running system font scan to stop at its next file (at shutdown);
+// the database then holds the fonts loaded so far.
+void request_font_scan_stop();
+bool font_scan_stop_requested();
+
 }  // namespace marblewick_text::fonts
