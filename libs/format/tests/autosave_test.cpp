@@ -244,6 +244,15 @@ TEST(RecoveryStore, RemoveEntry) {
   EXPECT_TRUE(remove_entry(temp.path(), "e").has_value()) << "nothing left";
   EXPECT_TRUE(remove_entry(temp.path() / "missing", "e").has_value());
   EXPECT_TRUE(fs::exists(temp.path() / "keep"));
+
+  // An entry's bundle swapped for a link: the link goes, never what it
+  // points to.
+  fs::create_directories(temp.path() / "elsewhere");
+  write_text(temp.path() / "elsewhere" / "f", "f");
+  fs::create_directory_symlink(temp.path() / "elsewhere", temp.path() / "l.mwick");
+  ASSERT_TRUE(remove_entry(temp.path(), "l").has_value());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(temp.path() / "l.mwick")));
+  EXPECT_TRUE(fs::exists(temp.path() / "elsewhere" / "f"));
 }
 
 // A recovery folder with entries written by hand.
@@ -333,6 +342,39 @@ TEST(RecoveryListing, SidecarForms) {
   fs::rename(bundle / "manifest.json", f.dir() / "m.json");
   fs::create_symlink(f.dir() / "m.json", bundle / "manifest.json");
   EXPECT_FALSE(sidecar_entry(f.dir(), "k", bundle).has_value());
+}
+
+TEST(RecoveryListing, BundleWithoutSidecar) {
+  Folder f;
+  const fs::path bundle = f.dir() / "lost.mwick";
+  fs::create_directories(bundle);
+  write_text(bundle / "manifest.json", R"({"document": {"name": "Poster"}})");
+  age(bundle / "manifest.json", kDay);
+  struct stat st {};
+  ASSERT_EQ(::stat((bundle / "manifest.json").c_str(), &st), 0);
+  const auto entries = list_recovery(f.dir());
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].info, (RecoveryInfo{.key = "lost",
+                                           .document_name = "Poster",
+                                           .original_path = std::nullopt,
+                                           .saved_at = static_cast<std::uint64_t>(st.st_mtime),
+                                           .revision = 0}));
+  EXPECT_EQ(entries[0].bundle, bundle);
+
+  // Anything at the sidecar's name, broken JSON included, hides it.
+  write_text(f.dir() / "lost.json", "{");
+  EXPECT_TRUE(list_recovery(f.dir()).empty());
+  sweep_orphans(f.dir(), std::chrono::seconds(0));
+  EXPECT_TRUE(fs::exists(bundle)) << "a bundle with a sidecar stays";
+  fs::remove(f.dir() / "lost.json");
+
+  // A link named like a bundle, and a manifest that is a link, are not
+  // rebuilt.
+  fs::create_directory_symlink(bundle, f.dir() / "linked.mwick");
+  EXPECT_FALSE(sidecarless_entry(f.dir(), f.dir() / "linked.mwick").has_value());
+  fs::rename(bundle / "manifest.json", f.dir() / "m");
+  fs::create_symlink(f.dir() / "m", bundle / "manifest.json");
+  EXPECT_FALSE(sidecarless_entry(f.dir(), bundle).has_value());
 }
 
 TEST(RecoverySweep, BundlesByAge) {
