@@ -7,8 +7,10 @@
 #include <iterator>
 
 #include "libs/doc/document.hpp"
+#include "libs/format/store.hpp"
 #include "libs/format/store/compress.hpp"
 #include "libs/format/tests/zip_test_support.hpp"
+#include "libs/format/zip.hpp"
 #include "libs/testing/files/temp_folder.hpp"
 
 namespace marblewick_format::history {
@@ -161,6 +163,85 @@ TEST(HistorySave, CancelledFileWriteLeavesTheDestination) {
   ASSERT_TRUE(save_history_atomic(target, span_of("new"), flag).has_value());
   std::ifstream again(target);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "new");
+}
+
+// One RGBA layer with two tiles; `second` fills the second tile.
+marblewick_doc::Document two_tile_document(std::uint8_t second) {
+  constexpr marblewick_color::PixelFormat kRgba8{marblewick_color::ColorMode::Rgb,
+                                                 marblewick_color::SampleType::U8, true};
+  auto doc = marblewick_doc::Document::new_("H", 512, 256, marblewick_color::ColorMode::Rgb,
+                                            marblewick_color::SampleType::U8);
+  auto layer = marblewick_doc::Layer::raster("L", kRgba8);
+  auto& surface = std::get<marblewick_doc::Raster>(layer.content).surface;
+  using marblewick_raster::SharedTile;
+  using marblewick_raster::Tile;
+  surface.put_tile({0, 0},
+                   SharedTile(Tile::filled(kRgba8, std::vector<std::uint8_t>{1, 1, 1, 255})));
+  surface.put_tile({1, 0},
+                   SharedTile(Tile::filled(kRgba8, std::vector<std::uint8_t>{second, 2, 2, 255})));
+  doc.layers.push_back(std::move(layer));
+  return doc;
+}
+
+TEST(HistorySave, ArchiveLayout) {
+  auto first = two_tile_document(2);
+  auto second = first;
+  auto& surface = std::get<marblewick_doc::Raster>(second.layers[0].content).surface;
+  constexpr marblewick_color::PixelFormat kRgba8{marblewick_color::ColorMode::Rgb,
+                                                 marblewick_color::SampleType::U8, true};
+  surface.put_tile({1, 0}, marblewick_raster::SharedTile(marblewick_raster::Tile::filled(
+                               kRgba8, std::vector<std::uint8_t>{3, 2, 2, 255})));
+  const LayerId layer = first.layers[0].id;
+  HistoryArchive history;
+  history.snapshots = {
+      {.active = layer,
+       .selected = {layer},
+       .label = "Open",
+       .document = std::make_shared<const marblewick_doc::Document>(std::move(first)),
+       .id = 1},
+      {.active = std::nullopt,
+       .selected = {},
+       .label = "Brush",
+       .document = std::make_shared<const marblewick_doc::Document>(std::move(second)),
+       .id = 2}};
+  history.cursor = 1;
+  history.retained_start = true;
+  const CancelFlag never{false};
+  const auto saved = save_history_to_bytes_cancellable(history, {}, never);
+  if (!saved && saved.error().text() == "not built yet") GTEST_SKIP() << "no native writer yet";
+  ASSERT_TRUE(saved.has_value()) << saved.error().message();
+  EXPECT_TRUE(is_history(*saved));
+
+  const auto reader = zip::ZipReader::open(*saved).value();
+  std::vector<std::string> names;
+  for (const auto& entry : reader.entries()) names.push_back(entry.name);
+  ASSERT_GE(names.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
+            (std::vector<std::string>{"manifest.json", "history/index.json",
+                                      "history/states/1.json", "history/states/2.json"}));
+  EXPECT_TRUE(std::is_sorted(names.begin() + 4, names.end()));
+  EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                          [](const std::string& n) { return n.starts_with("tiles/"); }),
+            3)
+      << "the unchanged tile is stored once";
+
+  const auto index_bytes = reader.read_by_name("history/index.json", 1 << 20).value();
+  const auto index = zelvo_zovov_history::archive::read_index(
+                         {reinterpret_cast<const char*>(index_bytes.data()), index_bytes.size()})
+                         .value();
+  EXPECT_TRUE(index.validate({}).has_value());
+  EXPECT_EQ(index.cursor, 1u);
+  EXPECT_TRUE(index.retained_start);
+  ASSERT_EQ(index.states.size(), 2u);
+  EXPECT_EQ(index.states[0].layers.active, layer.value);
+  EXPECT_EQ(index.states[1].layers.active, std::nullopt);
+  for (const auto& state : index.states) {
+    const auto manifest = reader.read_by_name(state.manifest, 1 << 24).value();
+    EXPECT_EQ(state.manifest_blake3, store::hash_bytes(manifest));
+  }
+  EXPECT_EQ(reader.read_by_name("manifest.json", 1 << 24).value(),
+            reader.read_by_name("history/states/2.json", 1 << 24).value());
+  EXPECT_EQ(index.objects.size(), names.size() - 4);
 }
 
 }  // namespace
