@@ -58,12 +58,22 @@ struct Fixture {
   fs::path folder;
 };
 
+// The files the run wrote go with the process.
+struct RemoveAtExit {
+  fs::path folder;
+  ~RemoveAtExit() {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+};
+
 Fixture& fixture() {
   static Fixture* f = [] {
     auto* made = new Fixture{marblewick_doc::Document::new_("bench", 4096, 4096, ColorMode::Rgb,
                                                             SampleType::U8),
                              {}, fs::temp_directory_path() / ("mw-store-bench-" + std::to_string(::getpid()))};
     fs::create_directories(made->folder);
+    static RemoveAtExit cleanup{made->folder};
     std::vector<marblewick_raster::Surface> surfaces(kLayers, marblewick_raster::Surface::new_(kRgba8));
     marblewick_base::parallel_for_each(kLayers, [&](std::int64_t layer) {
       for (std::int32_t tx = 0; tx < kTilesPerSide; ++tx) {
