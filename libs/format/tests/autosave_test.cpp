@@ -226,6 +226,32 @@ TEST(RecoveryStore, KeysTagsAndDiscard) {
   EXPECT_TRUE(fs::is_directory(temp.path() / "___a.mwick"));
 }
 
+TEST(RecoveryStore, SavedEntriesList) {
+  TempFolder temp;
+  const fs::path dir = temp.path() / "recovery" / "nested";
+  RecoveryStore store(dir);
+  const auto doc = document("Poster");
+  store.adopt(doc->id.value, "poster");
+  ASSERT_TRUE(store.autosave_checked(doc, 9, "/home/u/poster.mwick").has_value());
+  const auto done = store.flush();
+  ASSERT_EQ(done.size(), 1u);
+  if (!done[0].outcome && done[0].outcome.error().ends_with("not built yet")) {
+    GTEST_SKIP() << "no native writer yet";
+  }
+  ASSERT_TRUE(done[0].outcome.has_value()) << done[0].outcome.error();
+  EXPECT_TRUE(fs::is_regular_file(dir / "poster.mwick" / "manifest.json"));
+  EXPECT_FALSE(fs::exists(dir / "poster.mwick" / "thumb.png"));
+  const auto entries = list_recovery(dir);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].info.key, "poster");
+  EXPECT_EQ(entries[0].info.document_name, "Poster");
+  EXPECT_EQ(entries[0].info.original_path, "/home/u/poster.mwick");
+  EXPECT_EQ(entries[0].info.revision, 9u);
+  EXPECT_EQ(entries[0].bundle, dir / "poster.mwick");
+  ASSERT_TRUE(store.discard(doc->id.value).has_value());
+  EXPECT_TRUE(list_recovery(dir).empty());
+}
+
 TEST(RecoveryStore, RemoveEntry) {
   TempFolder temp;
   fs::create_directories(temp.path() / "e.mwick" / "tiles");
