@@ -136,6 +136,26 @@ TEST(StoreZipSave, AdmissionFollowsTheBudgetInNameOrder) {
   EXPECT_TRUE(less.entries.contains("blobs/2"));
 }
 
+TEST(StoreZipSave, AnAssemblyStoppedPartWayKeepsWhatItDidNotTake) {
+  const Prepared p = sample_prepared();
+  CompressedCache cache;
+  save_once(p, {}, cache);
+  ASSERT_EQ(cache.entries.size(), 5u);
+
+  // The first object, then one whose name the archive refuses.
+  Prepared stopped = p;
+  const std::string first = stopped.objects.begin()->first;
+  const std::string bad = first + "/../x";
+  stopped.objects.emplace(bad, Object(Object::Blob{std::make_shared<const Bytes>()}));
+  ASSERT_EQ(std::next(stopped.objects.begin())->first, bad);
+  auto fresh = par_compress(objects_to_compress(stopped, cache)).value();
+  const auto refused = assemble_zip(stopped, {}, std::move(fresh), cache);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), FormatError::unsupported("invalid zip entry name `" + bad + "`"));
+  EXPECT_EQ(cache.entries.size(), 4u);
+  EXPECT_FALSE(cache.entries.contains(first));
+}
+
 TEST(StoreZipSave, ArchivesPassZipfileAndUnzip) {
   const auto python = testing::find_program("python3");
   const auto unzip = testing::find_program("unzip");
