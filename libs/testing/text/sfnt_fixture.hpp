@@ -19,6 +19,8 @@ struct FaceSpec {
   std::vector<std::pair<std::uint16_t, std::string>> names;  // (name id, ASCII text), Windows
   std::vector<char32_t> chars;                               // mapped to glyphs 1, 2, ...
   std::uint16_t axes = 0;  // with axes: an 'fvar' header claiming that many (no records)
+  std::uint16_t weight = 0;  // with a weight: an 'OS/2' table with it and the italic bit
+  bool italic = false;
 };
 
 // The tables of a face: (tag, bytes).
@@ -60,6 +62,14 @@ inline std::vector<std::pair<std::string, Bytes>> face_tables(const FaceSpec& f)
   put(maxp, f.chars.size() + 1, 2);
   std::vector<std::pair<std::string, Bytes>> tables = {
       {"cmap", cmap}, {"maxp", maxp}, {"name", name}};
+  if (f.weight > 0) {
+    Bytes os2(78, 0);
+    os2[4] = static_cast<std::uint8_t>(f.weight >> 8);
+    os2[5] = static_cast<std::uint8_t>(f.weight);
+    os2[7] = 5;  // normal width
+    os2[63] = f.italic ? 1 : 0;
+    tables.insert(tables.begin(), {"OS/2", os2});
+  }
   if (f.axes > 0) {
     Bytes fvar;
     put(fvar, 0x00010000, 4);

@@ -87,6 +87,19 @@ std::optional<std::uint32_t> Face::glyph_of(char32_t c) const {
   return g;
 }
 
+std::vector<char32_t> Face::characters() const {
+  hb_set_t* set = hb_set_create();
+  hb_face_collect_unicodes(impl_->face, set);
+  std::vector<char32_t> out;
+  hb_codepoint_t c = HB_SET_VALUE_INVALID;
+  while (hb_set_next(set, &c)) {
+    hb_codepoint_t g = 0;
+    if (hb_font_get_nominal_glyph(impl_->font, c, &g) && g != 0) out.push_back(c);
+  }
+  hb_set_destroy(set);
+  return out;
+}
+
 float Face::advance(std::uint32_t glyph) const {
   return static_cast<float>(hb_font_get_glyph_h_advance(impl_->font, glyph));
 }

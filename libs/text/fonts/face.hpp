@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace marblewick_text::fonts {
 
@@ -52,6 +53,8 @@ class Face {
   std::uint32_t glyph_count() const;
   // The glyph the character map gives; none for unmapped characters.
   std::optional<std::uint32_t> glyph_of(char32_t c) const;
+  // Every character the character map sends to a glyph other than 0, sorted.
+  std::vector<char32_t> characters() const;
   // Horizontal advance in font units at the instance.
   float advance(std::uint32_t glyph) const;
   // Draws the outline unhinted; false for a glyph id past the font's glyphs.

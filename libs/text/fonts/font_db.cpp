@@ -6,6 +6,7 @@
 #include "libs/text/fonts/face.hpp"
 #include "libs/text/fonts/languages.hpp"
 #include "libs/text/fonts/font_data.hpp"
+#include "libs/text/fonts/source_cache.hpp"
 #include "libs/text/fonts/system_fonts.hpp"
 #include "libs/text/tables/font_files.hpp"
 #include "libs/text/tables/bytes.hpp"
@@ -28,24 +29,6 @@ namespace marblewick_text::fonts {
 
 std::atomic<std::uint64_t> SHARED_GENERATION{0};
 std::atomic<std::uint64_t> GENERATION{0};
-
-// Loaded file data by path, so faces of system files are read once.
-class SourceCache {
- public:
-  // The bytes of a face's source; an empty blob when a file cannot be read.
-  FontBlob load(const FontSource& source) {
-    if (const auto* blob = std::get_if<FontBlob>(&source)) return *blob;
-    const auto& path = std::get<std::filesystem::path>(source);
-    if (const auto it = files_.find(path.native()); it != files_.end()) return it->second;
-    auto bytes = marblewick_base::files::read_regular_file(path, kMaxFontBytes);
-    FontBlob blob = bytes ? FontBlob::make(std::move(*bytes)) : FontBlob();
-    files_.emplace(path.native(), blob);
-    return blob;
-  }
-
- private:
-  std::unordered_map<std::string, FontBlob> files_;
-};
 
 namespace {
 

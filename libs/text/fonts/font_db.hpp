@@ -97,6 +97,17 @@ class FontDb {
   std::map<std::string, FamilyScripts> family_scripts();
   std::map<std::string, std::string> localized_family_names();
 
+  // Coverage (compiled in from the fonts library's integration): the
+  // sorted characters of the family's face nearest the weight and slant;
+  // whether the style's font shows every character of `text`; the first
+  // family that shows it (the current family, the Arabic or Latin table,
+  // the built-in Japanese families, then every family).
+  std::vector<char32_t> charmap(std::string_view family, std::uint16_t weight, bool italic);
+  bool zv_covers(const marblewick_doc::text::CharStyle& style, std::string_view text);
+  std::optional<std::string> zv_script_family(const marblewick_doc::text::CharStyle& style,
+                                              std::string_view text, bool arabic,
+                                              std::string_view current_family);
+
   // Face selection and PostScript names.
   std::optional<FaceInfo> named_face(std::string_view family, std::string_view style);
   void select_named_face(marblewick_doc::text::CharStyle& style);
@@ -117,7 +128,9 @@ class FontDb {
   std::vector<std::string> fallback_families_;
   std::unique_ptr<FontCollection> base_collection_;
   // Coverage test results by resolved style; at most 128 entries.
-  std::map<std::tuple<std::string, std::string, std::uint16_t, bool>, std::vector<char32_t>>
+  // Keyed by family, style name, weight, italic flag and PostScript name.
+  std::map<std::tuple<std::string, std::string, std::uint16_t, bool, std::optional<std::string>>,
+           std::vector<char32_t>>
       charmap_cache_;
   std::unordered_map<std::string, std::optional<ResolvedFont>> postscript_cache_;
   std::unordered_map<std::string, std::vector<FaceInfo>> face_cache_;
