@@ -199,7 +199,12 @@ std::string expected_dump(const Bytes& bytes) {
 
 TEST(Interop, PsdToolsReadsOurPsdAndPsb) {
   if (!has_psd_tools()) GTEST_SKIP() << "psd-tools is not installed";
-  const fs::path script = fs::path(__FILE__).parent_path() / "psd_tools_dump.py";
+  // Tests run in the library's folder; the source path is the fallback
+  // when the binary is started elsewhere.
+  fs::path script = "tests/psd_tools_dump.py";
+  if (!fs::exists(script)) script = fs::path(__FILE__).parent_path() / "psd_tools_dump.py";
+  ASSERT_TRUE(fs::exists(script)) << "no psd_tools_dump.py";
+  script = fs::absolute(script);
   TempDir dir;
   ASSERT_FALSE(dir.path().empty());
   for (const auto& [depth, psb] : {std::pair<std::uint16_t, bool>{8, false}, {16, true}}) {
