@@ -33,6 +33,9 @@ mw_layer(marblewick_color       libs/color               marblewick_base marblew
 mw_layer(zelvo_startup          zelvo/zelvo-startup      marblewick_base)
 # PSD, PSB and preset-file byte codecs: pure bytes, no document.
 mw_layer(marblewick_psd        libs/psd                 marblewick_base)
+# Camera raw decoding and sensor development: bytes in, sensor records and
+# developed pixels out; no document.
+mw_layer(marblewick_raw         libs/raw                 marblewick_base)
 mw_layer(zelvo_scratch          zelvo/zelvo-scratch      marblewick_base zelvo_startup)
 # A tile's pixels live in a scratch block and page through the scratch store.
 mw_layer(marblewick_raster      libs/raster              marblewick_base marblewick_geom
