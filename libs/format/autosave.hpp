@@ -8,6 +8,11 @@
 // savers belong to one thread (the interface thread); requests return at
 // once, and the outcome of each save is collected later by polling.
 
+#include "libs/base/json/fields.hpp"
+#include "libs/format/lib.hpp"
+#include "libs/format/options.hpp"
+#include "libs/format/store.hpp"
+
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -19,11 +24,6 @@
 #include <string_view>
 #include <thread>
 #include <vector>
-
-#include "libs/base/json/fields.hpp"
-#include "libs/format/lib.hpp"
-#include "libs/format/options.hpp"
-#include "libs/format/store.hpp"
 
 namespace marblewick_doc {
 struct Document;

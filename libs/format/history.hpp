@@ -6,6 +6,12 @@
 // once each, under their hashes; "history/index.json" lists the states and
 // every object (the photo-history library's index).
 
+#include "libs/doc/ids.hpp"
+#include "libs/format/atomic.hpp"
+#include "libs/format/lib.hpp"
+#include "libs/format/options.hpp"
+#include "zelvo/zelvo-photo-history/photo_history.hpp"
+
 #include <atomic>
 #include <cstdint>
 #include <expected>
@@ -16,12 +22,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "libs/doc/ids.hpp"
-#include "libs/format/atomic.hpp"
-#include "libs/format/lib.hpp"
-#include "libs/format/options.hpp"
-#include "zelvo/zelvo-photo-history/photo_history.hpp"
 
 namespace marblewick_doc {
 struct Document;

@@ -20,6 +20,9 @@ struct FolderEntry {
 // told is left out.
 std::vector<FolderEntry> folder_entries(const std::filesystem::path& dir);
 
+// The same for the folder open as `dir_fd` (which stays open).
+std::vector<FolderEntry> folder_entries_at(int dir_fd);
+
 // The names alone, of every kind.
 std::vector<std::string> folder_names(const std::filesystem::path& dir);
 

@@ -1,13 +1,3 @@
-#include <fcntl.h>
-#include <fmt/format.h>
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <limits>
-#include <nlohmann/json.hpp>
-#include <set>
-
 #include "libs/base/files/fd.hpp"
 #include "libs/base/json/entry.hpp"
 #include "libs/base/json/parse.hpp"
@@ -15,6 +5,17 @@
 #include "libs/format/autosave.hpp"
 #include "libs/format/autosave/folder.hpp"
 #include "libs/format/store/manifest_check.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace marblewick_format::autosave {
 namespace {

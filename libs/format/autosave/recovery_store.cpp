@@ -1,11 +1,12 @@
+#include "libs/doc/document.hpp"
+#include "libs/format/autosave.hpp"
+
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 
-#include "libs/doc/document.hpp"
-#include "libs/format/autosave.hpp"
+#include <unistd.h>
 
 namespace marblewick_format::autosave {
 namespace {

@@ -1,3 +1,10 @@
+#include "libs/base/channel.hpp"
+#include "libs/base/panic.hpp"
+#include "libs/base/poison_mutex.hpp"
+#include "libs/base/thread_name.hpp"
+#include "libs/doc/document.hpp"
+#include "libs/format/autosave.hpp"
+
 #include <fmt/format.h>
 
 #include <chrono>
@@ -5,13 +12,6 @@
 #include <source_location>
 #include <system_error>
 #include <utility>
-
-#include "libs/base/channel.hpp"
-#include "libs/base/panic.hpp"
-#include "libs/base/poison_mutex.hpp"
-#include "libs/base/thread_name.hpp"
-#include "libs/doc/document.hpp"
-#include "libs/format/autosave.hpp"
 
 namespace marblewick_format::autosave {
 namespace {

@@ -1,13 +1,14 @@
-#include <fmt/format.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "libs/base/files/fd.hpp"
 #include "libs/base/json/define.hpp"
 #include "libs/format/atomic.hpp"
 #include "libs/format/autosave.hpp"
 #include "libs/format/store/cleanup.hpp"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+
+#include <unistd.h>
 
 MW_JSON_ENTRY_POINTS(marblewick_format::autosave::RecoveryInfo);
 

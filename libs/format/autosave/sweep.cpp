@@ -1,16 +1,18 @@
-#include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <charconv>
-#include <limits>
-
 #include "libs/base/files/fd.hpp"
 #include "libs/base/utf8.hpp"
 #include "libs/format/autosave.hpp"
 #include "libs/format/autosave/folder.hpp"
 #include "libs/format/store/cleanup.hpp"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <charconv>
+#include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace marblewick_format::autosave {
 namespace {
@@ -40,10 +42,37 @@ std::optional<std::uint32_t> temp_file_pid(std::string_view name) {
   return pid;
 }
 
-void sweep_files_in(const fs::path& folder, std::chrono::nanoseconds min_age) {
-  for (const auto& entry : folder_entries(folder)) {
-    if (entry.kind == EntryKind::File) sweep_temp_file(folder / entry.name, min_age);
+// Whether metadata read without following a link shows a modification at
+// least `min_age` ago (never for a time in the future).
+bool old_enough(const struct stat& st, std::chrono::nanoseconds min_age) {
+  const auto modified = std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+  const auto now = std::chrono::system_clock::now();
+  if (modified > now) return false;
+  return now - modified >= min_age;
+}
+
+// sweep_temp_file for `name` in the folder open as `dir_fd`: checked and
+// removed relative to that folder, so a folder swapped for a link meanwhile
+// is never followed.
+void sweep_temp_at(int dir_fd, const std::string& name, std::chrono::nanoseconds min_age) {
+  const auto pid = temp_file_pid(name);
+  if (!pid || *pid == static_cast<std::uint32_t>(::getpid())) return;
+  struct stat st {};
+  if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (old_enough(st, min_age)) ::unlinkat(dir_fd, name.c_str(), 0);
+}
+
+void sweep_files_at(int dir_fd, std::chrono::nanoseconds min_age) {
+  for (const auto& entry : folder_entries_at(dir_fd)) {
+    if (entry.kind == EntryKind::File) sweep_temp_at(dir_fd, entry.name, min_age);
   }
+}
+
+marblewick_base::files::Fd open_child_folder(int parent_fd, const std::string& name) {
+  return marblewick_base::files::Fd(
+      ::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 }  // namespace
@@ -51,12 +80,7 @@ void sweep_files_in(const fs::path& folder, std::chrono::nanoseconds min_age) {
 bool untouched_for(const fs::path& path, std::chrono::nanoseconds min_age, bool missing_counts) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return missing_counts && errno == ENOENT;
-  const auto modified = std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(
-          std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
-  const auto now = std::chrono::system_clock::now();
-  if (modified > now) return false;
-  return now - modified >= min_age;
+  return old_enough(st, min_age);
 }
 
 void sweep_temp_file(const fs::path& path, std::chrono::nanoseconds min_age) {
@@ -68,10 +92,10 @@ void sweep_temp_file(const fs::path& path, std::chrono::nanoseconds min_age) {
 void sweep_orphans(const fs::path& dir, std::chrono::nanoseconds min_age) {
   auto folder = marblewick_base::files::open_folder(dir);
   if (!folder) return;
-  std::vector<fs::path> noted;
-  for (const auto& entry : folder_entries(dir)) {
+  std::vector<std::string> noted;
+  for (const auto& entry : folder_entries_at(folder->get())) {
     if (entry.kind == EntryKind::File) {
-      sweep_temp_file(dir / entry.name, min_age);
+      sweep_temp_at(folder->get(), entry.name, min_age);
       continue;
     }
     if (entry.kind != EntryKind::Folder) continue;
@@ -91,11 +115,19 @@ void sweep_orphans(const fs::path& dir, std::chrono::nanoseconds min_age) {
       (void)store::remove_tree_at(folder->get(), name);
       continue;
     }
-    noted.push_back(bundle);
-    noted.push_back(bundle / "tiles");
-    noted.push_back(bundle / "blobs");
+    noted.push_back(name);
   }
-  for (const auto& place : noted) sweep_files_in(place, min_age);
+  // The bundles kept, and their tiles and blobs folders, each opened from
+  // its parent without following a link.
+  for (const auto& name : noted) {
+    const auto bundle = open_child_folder(folder->get(), name);
+    if (!bundle) continue;
+    sweep_files_at(bundle.get(), min_age);
+    for (const char* sub : {"tiles", "blobs"}) {
+      const auto objects = open_child_folder(bundle.get(), sub);
+      if (objects) sweep_files_at(objects.get(), min_age);
+    }
+  }
 }
 
 }  // namespace marblewick_format::autosave

@@ -2,15 +2,15 @@
 // decoding one object under a bound, the running byte budgets, the layer
 // target check and the index check's errors.
 
-#include <fmt/format.h>
-
-#include <limits>
-
 #include "libs/doc/document.hpp"
 #include "libs/format/history.hpp"
 #include "libs/format/history/cancel.hpp"
 #include "libs/format/store/compress.hpp"
 #include "libs/format/zip.hpp"
+
+#include <fmt/format.h>
+
+#include <limits>
 
 namespace marblewick_format::history {
 

@@ -4,12 +4,12 @@
 // state rebuilt through one loader over one fetch, so that states share
 // the tiles and blobs they had in common.
 
+#include "libs/format/history.hpp"
+#include "libs/format/history/preflight.hpp"
+
 #include <fmt/format.h>
 
 #include <set>
-
-#include "libs/format/history.hpp"
-#include "libs/format/history/preflight.hpp"
 
 namespace marblewick_format::history {
 namespace {

@@ -1,11 +1,11 @@
 #include "libs/format/history/preflight.hpp"
 
+#include "libs/base/utf8.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <limits>
-
-#include "libs/base/utf8.hpp"
 
 namespace marblewick_format::history {
 namespace {

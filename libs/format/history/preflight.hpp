@@ -3,16 +3,16 @@
 // anything is decompressed, the object fetch of the state loader, and the
 // source of one state's manifest.
 
+#include "libs/format/convert/sink.hpp"
+#include "libs/format/history.hpp"
+#include "libs/format/store.hpp"
+#include "libs/format/zip.hpp"
+
 #include <cstdint>
 #include <expected>
 #include <set>
 #include <string>
 #include <unordered_map>
-
-#include "libs/format/convert/sink.hpp"
-#include "libs/format/history.hpp"
-#include "libs/format/store.hpp"
-#include "libs/format/zip.hpp"
 
 namespace marblewick_format::history {
 

@@ -4,16 +4,16 @@
 // out and checked against their names, the index checked again with every
 // object, then one stored archive written.
 
-#include <fmt/format.h>
-
-#include <algorithm>
-#include <map>
-
 #include "libs/doc/document.hpp"
 #include "libs/format/history.hpp"
 #include "libs/format/history/cancel.hpp"
 #include "libs/format/store.hpp"
 #include "libs/format/zip.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <map>
 
 namespace marblewick_format::history {
 namespace {

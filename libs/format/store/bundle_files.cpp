@@ -1,18 +1,19 @@
 #include "libs/format/store/bundle_files.hpp"
 
-#include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-
 #include "libs/base/files/fd.hpp"
 #include "libs/base/files/flush.hpp"
 #include "libs/base/utf8.hpp"
 #include "libs/format/atomic.hpp"
 #include "libs/format/store/bundle_paths.hpp"
 #include "libs/format/store/compress.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace marblewick_format::store {
 namespace {

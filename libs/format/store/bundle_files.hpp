@@ -4,7 +4,8 @@
 // object file go unread, the folder flush that a file system without one
 // may skip, and the check of an object file's content.
 
-#include <sys/stat.h>
+#include "libs/format/lib.hpp"
+#include "libs/format/store.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -12,8 +13,7 @@
 #include <optional>
 #include <span>
 
-#include "libs/format/lib.hpp"
-#include "libs/format/store.hpp"
+#include <sys/stat.h>
 
 namespace marblewick_format::store {
 

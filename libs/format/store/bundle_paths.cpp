@@ -1,11 +1,12 @@
 #include "libs/format/store/bundle_paths.hpp"
 
 #include <fmt/format.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+
+#include <sys/stat.h>
 
 namespace marblewick_format::store {
 namespace {

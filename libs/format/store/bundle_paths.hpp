@@ -4,11 +4,11 @@
 // folder or in "tiles", "blobs" or "composite", with no symbolic link on the
 // way and nothing but a regular file (or nothing) at its name.
 
+#include "libs/format/lib.hpp"
+
 #include <expected>
 #include <filesystem>
 #include <string_view>
-
-#include "libs/format/lib.hpp"
 
 namespace marblewick_format::store {
 

@@ -8,12 +8,14 @@
 
 #include "libs/format/store/bundle_save.hpp"
 
-#include <dirent.h>
-#include <fcntl.h>
+#include "libs/base/files/fd.hpp"
+#include "libs/base/utf8.hpp"
+#include "libs/format/store.hpp"
+#include "libs/format/store/bundle_files.hpp"
+#include "libs/format/store/bundle_paths.hpp"
+#include "libs/format/store/cleanup.hpp"
+
 #include <fmt/format.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -22,12 +24,11 @@
 #include <new>
 #include <thread>
 
-#include "libs/base/files/fd.hpp"
-#include "libs/base/utf8.hpp"
-#include "libs/format/store.hpp"
-#include "libs/format/store/bundle_files.hpp"
-#include "libs/format/store/bundle_paths.hpp"
-#include "libs/format/store/cleanup.hpp"
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace marblewick_format::store {
 namespace {

@@ -4,6 +4,9 @@
 // bundle (its folders made, "save.lock" held, the object files already
 // there listed) and writing a preparation into it.
 
+#include "libs/base/files/fd.hpp"
+#include "libs/format/store.hpp"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -13,9 +16,6 @@
 #include <optional>
 #include <set>
 #include <string>
-
-#include "libs/base/files/fd.hpp"
-#include "libs/format/store.hpp"
 
 namespace marblewick_format::store {
 

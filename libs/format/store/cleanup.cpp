@@ -1,17 +1,18 @@
 #include "libs/format/store/cleanup.hpp"
 
-#include <dirent.h>
-#include <fcntl.h>
+#include "libs/base/utf8.hpp"
+#include "libs/format/store/bundle_paths.hpp"
+
 #include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <string>
 #include <vector>
 
-#include "libs/base/utf8.hpp"
-#include "libs/format/store/bundle_paths.hpp"
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace marblewick_format::store {
 namespace {

@@ -9,12 +9,12 @@
 // relative to its parent without following links, a link removed as
 // itself.
 
+#include "libs/base/files/fd.hpp"
+#include "libs/format/lib.hpp"
+
 #include <expected>
 #include <filesystem>
 #include <string_view>
-
-#include "libs/base/files/fd.hpp"
-#include "libs/format/lib.hpp"
 
 namespace marblewick_format::store {
 

@@ -1,9 +1,11 @@
+#include "libs/doc/document.hpp"
 #include "libs/format/autosave.hpp"
+#include "libs/format/tests/lock_holder.hpp"
+#include "libs/testing/files/eventually.hpp"
+#include "libs/testing/files/temp_folder.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,10 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "libs/doc/document.hpp"
-#include "libs/format/tests/lock_holder.hpp"
-#include "libs/testing/files/eventually.hpp"
-#include "libs/testing/files/temp_folder.hpp"
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace marblewick_format::autosave {
 namespace {
@@ -475,8 +475,15 @@ TEST(RecoverySweep, TemporaryFiles) {
     write_text(c.path, "t");
     age(c.path, c.aged);
   }
+  // A kept bundle whose "blobs" is a link to a folder elsewhere: never
+  // followed.
+  fs::create_directories(f.dir() / "elsewhere");
+  fs::create_directory_symlink(f.dir() / "elsewhere", f.dir() / "k.mwick" / "blobs");
+  write_text(f.dir() / "elsewhere" / other, "t");
+  age(f.dir() / "elsewhere" / other, 2 * kDay);
   sweep_orphans(f.dir(), kDay);
   for (const auto& c : cases) EXPECT_EQ(!fs::exists(c.path), c.swept) << c.path;
+  EXPECT_TRUE(fs::exists(f.dir() / "elsewhere" / other));
 }
 
 TEST(RecoverySweep, UntouchedFor) {

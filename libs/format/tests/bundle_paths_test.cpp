@@ -1,17 +1,17 @@
 #include "libs/format/store/bundle_paths.hpp"
+#include "libs/format/store/cleanup.hpp"
+#include "libs/testing/files/temp_folder.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "libs/format/store/cleanup.hpp"
-#include "libs/testing/files/temp_folder.hpp"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace marblewick_format::store {
 namespace {

@@ -1,5 +1,11 @@
+#include "libs/doc/document.hpp"
+#include "libs/format/store.hpp"
+#include "libs/format/store/bundle_files.hpp"
+#include "libs/format/store/compress.hpp"
+#include "libs/format/tests/lock_holder.hpp"
+#include "libs/testing/files/temp_folder.hpp"
+
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -7,12 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "libs/doc/document.hpp"
-#include "libs/format/store.hpp"
-#include "libs/format/store/bundle_files.hpp"
-#include "libs/format/store/compress.hpp"
-#include "libs/format/tests/lock_holder.hpp"
-#include "libs/testing/files/temp_folder.hpp"
+#include <sys/stat.h>
 
 namespace marblewick_format::store {
 namespace {

@@ -1,13 +1,13 @@
+#include "libs/format/store/bundle_files.hpp"
+#include "libs/format/store/bundle_save.hpp"
+#include "libs/testing/files/temp_folder.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include "libs/format/store/bundle_files.hpp"
-#include "libs/format/store/bundle_save.hpp"
-#include "libs/testing/files/temp_folder.hpp"
 
 namespace marblewick_format::store {
 namespace {

@@ -1,12 +1,12 @@
-#include <fmt/format.h>
-#include <gtest/gtest.h>
-
-#include <functional>
-
 #include "libs/format/history.hpp"
 #include "libs/format/history/preflight.hpp"
 #include "libs/format/store/compress.hpp"
 #include "libs/format/tests/zip_test_support.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <functional>
 
 namespace marblewick_format::history {
 namespace {

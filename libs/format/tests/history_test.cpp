@@ -1,17 +1,16 @@
+#include "libs/doc/document.hpp"
 #include "libs/format/history.hpp"
+#include "libs/format/store.hpp"
+#include "libs/format/store/compress.hpp"
+#include "libs/format/tests/zip_test_support.hpp"
+#include "libs/format/zip.hpp"
+#include "libs/testing/files/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-
-#include "libs/doc/document.hpp"
-#include "libs/format/store.hpp"
-#include "libs/format/store/compress.hpp"
-#include "libs/format/tests/zip_test_support.hpp"
-#include "libs/format/zip.hpp"
-#include "libs/testing/files/temp_folder.hpp"
 
 namespace marblewick_format::history {
 namespace {

@@ -3,18 +3,18 @@
 // waited for until the lock is really held, killed and reaped when the
 // holder goes out of scope or on release().
 
+#include "libs/format/tests/run_tool.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <filesystem>
-#include <thread>
-
-#include "libs/format/tests/run_tool.hpp"
 
 namespace marblewick_format::testing {
 

@@ -1,12 +1,12 @@
 #include "zelvo/zelvo-photo-history/src/archive.hpp"
 
+#include "libs/base/json/define.hpp"
+#include "libs/base/json/parse.hpp"
+
 #include <fmt/format.h>
 
 #include <limits>
 #include <unordered_set>
-
-#include "libs/base/json/define.hpp"
-#include "libs/base/json/parse.hpp"
 
 MW_JSON_ENTRY_POINTS(zelvo_zovov_history::archive::HistoryLayerTarget);
 MW_JSON_ENTRY_POINTS(zelvo_zovov_history::archive::HistoryEntry);
