@@ -7,7 +7,11 @@
 #include "libs/geom/affine.hpp"
 #include "libs/geom/rect.hpp"
 #include "libs/raster/interrupt.hpp"
+#include "libs/doc/text/shape.hpp"
 #include "libs/text/layout/text_layout.hpp"
+#include "libs/text/render/rasterize.hpp"
+#include "libs/text/render/rendered.hpp"
+#include "libs/text/render/sinks.hpp"
 #include "libs/text/warp.hpp"
 
 #include <cstdint>
@@ -50,5 +54,24 @@ std::expected<void, TextError> zv_text_record(std::vector<ZvTextColor>& passes,
 
 // `count` zeroed cells.
 std::expected<std::vector<float>, TextError> zv_text_zeroed(std::size_t count);
+
+// One colour pass of a laid-out text into one band of a tiled coverage
+// sink; the cancel check is polled before every glyph.
+std::expected<void, TextError> zv_text_draw(const layout::TextLayout& layout,
+                                            const marblewick_geom::Affine& transform,
+                                            const marblewick_color::Color& color,
+                                            const warp::Warp* deformation, GlyphSelection selection,
+                                            ZvTextCoverage& sink,
+                                            const marblewick_raster::interrupt::CancelCheck& cancel);
+
+// The bounded rendering of a laid-out text: row by row in 256-pixel
+// segments, each colour's running sums carried across segments and rows,
+// so the pixels equal the whole-layer rendering's; only segments with ink
+// are written. Progress once per row.
+std::expected<Rendered, TextError> render_tiled(
+    const layout::TextLayout& layout, const marblewick_geom::Affine& transform,
+    const marblewick_color::PixelFormat& format, marblewick_doc::text::AntiAlias antialias,
+    const warp::Warp* deformation, const marblewick_raster::interrupt::CancelCheck& cancel,
+    const marblewick_raster::interrupt::ProgressSink& progress);
 
 }  // namespace marblewick_text::render

@@ -107,3 +107,65 @@ TEST(LayoutDeform, PathThenStyleWarp) {
 
 }  // namespace
 }  // namespace marblewick_text::render
+
+#include "libs/text/render/zv_text.hpp"
+
+#include <random>
+
+namespace marblewick_text::render {
+namespace {
+
+// Random glyphs, colours, bold, decorations and anti-aliasing, rendered
+// whole and tiled: the same rectangle and the same pixels.
+TEST(RenderTiled, EqualsTheWholeRendering) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> pos(0.0f, 400.0f), size(20.0f, 140.0f), unit(0.0f, 1.0f);
+  const marblewick_raster::interrupt::CancelCheck never = [] { return false; };
+  const marblewick_raster::interrupt::ProgressSink quiet = [](float) {};
+  for (int trial = 0; trial < 12; ++trial) {
+    layout::TextLayout l;
+    l.faces.push_back({font("squares.ttf"), {}, size(rng), 0.0f, false});
+    l.faces.push_back({font("squares.otf"), {}, size(rng), 12.0f, trial % 3 == 0});
+    for (int s = 0; s < 3; ++s) {
+      marblewick_doc::text::CharStyle st;
+      st.color = Color{ColorMode::Rgb, {unit(rng), unit(rng), unit(rng), 0}, 0.3f + 0.7f * unit(rng)};
+      st.faux_bold = s == 2;
+      st.horizontal_scale = 0.5f + unit(rng);
+      l.styles.push_back(st);
+    }
+    for (int g = 0; g < 6; ++g) {
+      l.glyphs.push_back({static_cast<std::uint32_t>(g % 2), 2u + static_cast<std::uint32_t>(g % 3) % 2,
+                          pos(rng), pos(rng), static_cast<std::uint32_t>(g % 3),
+                          layout::GlyphKind::Horizontal});
+    }
+    l.decorations.push_back({pos(rng), 100.0f, pos(rng) + 300.0f, 108.5f, 1});
+    Affine t;
+    t.m = {1.0 + unit(rng), 0.2 * unit(rng), -0.1 * unit(rng), 1.0, 3.25, -7.5};
+    const auto aa = static_cast<AntiAlias>(trial % 7);
+    const PixelFormat format = trial % 2 ? kRgbaF32 : PixelFormat{ColorMode::Rgb, SampleType::U8, true};
+    const auto whole = rasterize_warped(l, t, format, aa, nullptr);
+    const auto tiled = render_tiled(l, t, format, aa, nullptr, never, quiet);
+    ASSERT_TRUE(tiled) << tiled.error();
+    ASSERT_EQ(tiled->rect, whole.rect) << trial;
+    EXPECT_GT(whole.rect.x1 - whole.rect.x0, 256) << trial;
+    EXPECT_EQ(tiled->surface.read_region(whole.rect), whole.surface.read_region(whole.rect)) << trial;
+  }
+}
+
+TEST(RenderTiled, CancelAndEmpty) {
+  const marblewick_raster::interrupt::ProgressSink quiet = [](float) {};
+  int polls = 0;
+  const marblewick_raster::interrupt::CancelCheck later = [&] { return ++polls > 40; };
+  const auto cancelled = render_tiled(square("squares.ttf"), Affine::identity(), kRgbaF32,
+                                      AntiAlias::Smooth, nullptr, later, quiet);
+  ASSERT_FALSE(cancelled);
+  EXPECT_EQ(cancelled.error(), "Text rendering cancelled");
+  const marblewick_raster::interrupt::CancelCheck never = [] { return false; };
+  const auto none = render_tiled(layout::TextLayout{}, Affine::identity(), kRgbaF32,
+                                 AntiAlias::Smooth, nullptr, never, quiet);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->rect, (Rect{}));
+}
+
+}  // namespace
+}  // namespace marblewick_text::render
