@@ -49,6 +49,8 @@ mw_layer(marblewick_doc         libs/doc                 marblewick_base marblew
                                                          marblewick_ops zelvo_generators)
 mw_layer(zelvo_tiled            zelvo/zelvo-tiled        marblewick_base)
 mw_layer(zelvo_gradients        zelvo/zelvo-gradients    marblewick_base)
+# Ornament brush tips: the record a brush may hold and its checks.
+mw_layer(zelvo_ornament         zelvo/zelvo-ornament     marblewick_base)
 # Shapes come from the document model; the tiled shape renderer is the
 # zelvo-tiled integration compiled into this library.
 mw_layer(marblewick_vector      libs/vector              marblewick_base marblewick_geom
@@ -87,7 +89,8 @@ mw_layer(marblewick_text        libs/text                marblewick_base marblew
                                                          marblewick_text_tables)
 
 # The brush model: settings, presets, grey tiles and curves, symmetry.
-mw_layer(marblewick_paint       libs/paint               marblewick_base marblewick_color)
+mw_layer(marblewick_paint       libs/paint               marblewick_base marblewick_color
+                                                         zelvo_ornament)
 # The editing engine: the session, the command table and every command
 # family, background jobs. Linked whole, so each family's registration runs.
 mw_layer(marblewick_engine      libs/engine              marblewick_base marblewick_geom
