@@ -5,6 +5,7 @@
 #include "libs/doc/naming_language.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <thread>
@@ -104,6 +105,61 @@ TEST(NamesCopyName, Table) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.copied);
     EXPECT_EQ(with_names(c.names).copy_name(c.copied), c.want);
+  }
+}
+
+
+TEST(NamesLanguage, AutoKeepsPinAndAllocate) {
+  layer_names::Saved saved;
+  layer_names::set_current("ar");
+  layer_names::set_current("AUTO");
+  EXPECT_TRUE(layer_names::arabic().get());
+  EXPECT_EQ(layer_names::allocate(), "طبقة 1");
+  for (std::string_view code : {"arab", "ara", "fr-CA", ""}) {
+    layer_names::set_current(code);
+    EXPECT_FALSE(layer_names::arabic().get()) << code;
+  }
+  EXPECT_EQ(layer_names::allocate(), "Layer 1");
+
+  layer_names::set_pinned(true);
+  layer_names::set_unless_pinned("ar");
+  EXPECT_FALSE(layer_names::arabic().get());
+  layer_names::set_pinned(false);
+  layer_names::set_unless_pinned("ar");
+  EXPECT_TRUE(layer_names::arabic().get());
+}
+
+TEST(NamesLanguage, SavedRestoresBothFlags) {
+  layer_names::set_current("en");
+  {
+    layer_names::Saved saved;
+    layer_names::set_pinned(true);
+    layer_names::set_current("ar");
+  }
+  EXPECT_FALSE(layer_names::pinned());
+  EXPECT_FALSE(layer_names::arabic().get());
+}
+
+TEST(NamesLanguage, DialogName) {
+  const struct {
+    const char* dialog;
+    const char* params;
+    const char* after;
+  } cases[] = {
+      {R"({"name":"Layer 3","__proposedName":"Layer 3"})", "{}", "{}"},
+      {R"({"name":"Layer 3","__proposedName":"Layer 3","__nameEdited":true})", "{}",
+       R"({"name":"Layer 3"})"},
+      {R"({"name":"   "})", "{}", "{}"},
+      {R"({"name":""})", "{}", "{}"},
+      {R"({"name":" Sky"})", "{}", R"({"name":" Sky"})"},
+      {R"({"name":"Sky","__proposedName":3})", "{}", R"({"name":"Sky"})"},
+      {R"({"name":7})", "{}", "{}"},
+      {R"({"name":"Sky"})", "[1]", "[1]"},
+  };
+  for (const auto& c : cases) {
+    nlohmann::json params = nlohmann::json::parse(c.params);
+    layer_names::apply_dialog_name(nlohmann::json::parse(c.dialog), params);
+    EXPECT_EQ(params, nlohmann::json::parse(c.after)) << c.dialog;
   }
 }
 
