@@ -15,6 +15,7 @@
 #include "libs/base/json/free_value.hpp"
 #include "libs/doc/ids.hpp"
 #include "libs/engine/commands/error.hpp"
+#include "libs/engine/jobs.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -87,6 +88,7 @@ inline void nothing_for(Session&) {}
 inline RecordingSlot no_slot(Session&) { return nullptr; }
 inline void keep_slot(Session&, RecordingSlot) {}
 inline bool not_recording(const Session&) { return false; }
+inline jobs::RecordingMarker no_marker(const Session&) { return {}; }
 inline std::optional<EngineError> nothing_to_flush(Session&) { return std::nullopt; }
 inline bool replayable(std::string_view) { return true; }
 nlohmann::json as_given(const Session&, std::string_view, const nlohmann::json& params,
@@ -130,6 +132,8 @@ inline Hook<RecordingSlot(Session&)> recording_take{&neutral::no_slot};
 inline Hook<void(Session&, RecordingSlot)> recording_put_back{&neutral::keep_slot};
 inline Hook<bool(const Session&)> recording_active{&neutral::not_recording};
 inline Hook<std::optional<EngineError>(Session&)> recording_flush{&neutral::nothing_to_flush};
+// Which recording is being made now, for jobs that started under another.
+inline Hook<jobs::RecordingMarker(const Session&)> recording_marker{&neutral::no_marker};
 // Whether actions may record the command at all.
 inline Hook<bool(std::string_view)> action_replayable{&neutral::replayable};
 // The Fade source after a fadeable command.

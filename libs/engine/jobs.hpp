@@ -225,16 +225,25 @@ struct Jobs {
   bool background = false;
 };
 
+// The document a job works on, when it works on one: the version it
+// started from and the layer target to apply its result with.
+struct JobTarget {
+  std::optional<marblewick_doc::DocId> document;
+  std::weak_ptr<const void> version;
+  std::optional<LayerSelection> selection;
+};
+
 // Starts a job (see the header comment): {"job": id} when it went to the
 // background, else the apply's result.
 std::expected<nlohmann::json, EngineError> run_boxed(Session& session, std::string label,
                                                      std::unique_ptr<JobWork> work,
-                                                     std::unique_ptr<JobApply> apply);
+                                                     std::unique_ptr<JobApply> apply,
+                                                     JobTarget target = {});
 
 // (Json only defers the result type to the caller, who includes nlohmann.)
 template <typename T, typename Work, typename Apply, typename Json = nlohmann::json>
-std::expected<Json, EngineError> run(Session& session, std::string label, Work work,
-                                     Apply apply) {
+std::expected<Json, EngineError> run(Session& session, std::string label, Work work, Apply apply,
+                                     JobTarget target = {}) {
   struct W final : JobWork {
     explicit W(Work w) : w(std::move(w)) {}
     std::expected<ResultBox, EngineError> work(JobCtx& ctx) override {
@@ -254,7 +263,7 @@ std::expected<Json, EngineError> run(Session& session, std::string label, Work w
     Apply a;
   };
   return run_boxed(session, std::move(label), std::make_unique<W>(std::move(work)),
-                   std::make_unique<A>(std::move(apply)));
+                   std::make_unique<A>(std::move(apply)), std::move(target));
 }
 
 }  // namespace marblewick_engine::jobs

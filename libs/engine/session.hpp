@@ -15,6 +15,7 @@
 #include "libs/doc/history_traits.hpp"
 #include "libs/engine/channel_cmds/channel_view.hpp"
 #include "libs/engine/commands/error.hpp"
+#include "libs/engine/commands/spec.hpp"
 #include "libs/engine/jobs.hpp"
 #include "libs/engine/prefs.hpp"
 #include "libs/engine/slots.hpp"
@@ -92,6 +93,12 @@ struct DocState {
 
   bool dirty() const { return revision != saved_revision; }
   LayerTarget target() const { return {active_layer, selected}; }
+  // The selected layers in walk order (the active layer alone when it is
+  // not among them; none without an active layer).
+  std::vector<LayerId> selected_layers() const;
+  // A change of the target only: the revision moves on, a clean document
+  // stays clean, nothing needs redrawing.
+  void bump_for_target_change();
   // What the document holds in memory: the history's pixels plus what only
   // the snapshots hold, saturating.
   std::uint64_t memory_bytes() const;
@@ -166,19 +173,47 @@ class Session {
   // The removed document; none when `index` is out of range.
   std::optional<DocState> close(std::size_t index);
 
+  // Makes `layer` the active and only selected layer of the active
+  // document; a clean document stays clean.
+  std::expected<void, EngineError> select_layer(LayerId layer);
+  // Installs a layer target in the active document (the active layer, when
+  // given, must exist), repaired.
+  std::expected<void, EngineError> restore_layer_selection(std::optional<LayerId> active,
+                                                           std::vector<LayerId> selected,
+                                                           std::optional<LayerId> anchor);
+
   DocState* active_doc();
   const DocState* active_doc() const;
   DocState* doc_by_id(DocId id);
 
   // -- Commands --------------------------------------------------------------
+  // The one road every command takes: lookup, parameter checks, admission,
+  // the run function, then the upkeep after it.
   DispatchResult dispatch(std::string_view id, nlohmann::json params, bool background);
   // Dispatch without background jobs; a job started anyway is waited for.
   CommandResult execute(std::string_view id, nlohmann::json params);
   // The checks of dispatch that change nothing, without running it.
   std::expected<void, EngineError> precheck(std::string_view id, const nlohmann::json& params);
+  // The canonical parameters the run function receives ("__kind", the
+  // channel target), or why the command may not run now.
+  std::expected<nlohmann::json, EngineError> admit(std::string_view id,
+                                                   const commands::CommandSpec& spec,
+                                                   const nlohmann::json& params);
+  std::optional<std::string> precondition(const commands::CommandSpec& spec,
+                                          const nlohmann::json& params) const;
   std::optional<std::string> disabled_reason_with(std::string_view id,
                                                   const nlohmann::json& params) const;
+  bool is_enabled_with(std::string_view id, const nlohmann::json& params) const;
   bool is_enabled(std::string_view id) const;
+  // The upkeep after a command that ran without a job (or a job's apply).
+  void after_command(std::string_view id, const nlohmann::json& params, bool replayable,
+                     std::size_t journal_before,
+                     const std::optional<std::vector<LayerId>>& selected_at_start);
+  // Widens the active document's damage by what moved with layer frames.
+  void add_relayout_damage(const DocPtr& before);
+  // NoSuchLayer for a layer missing from the active document becomes the
+  // explained form with the document's layer listing.
+  EngineError explain_missing_layer(EngineError error) const;
 
   // -- Edit steps ------------------------------------------------------------
   // Runs `edit` on a private copy of the active document and, when it

@@ -85,11 +85,23 @@ const CommandSpec* Registry::find(std::string_view id) const {
   return it == index.end() ? nullptr : &entries[it->second];
 }
 
+namespace {
+const Registry* replacement = nullptr;
+}  // namespace
+
 const Registry& registry() {
+  if (replacement != nullptr) return *replacement;
   // A function-local static: the first caller builds, others wait.
   static const Registry table = Registry::from(build());
   return table;
 }
+
+ScopedRegistry::ScopedRegistry(std::vector<CommandSpec> entries)
+    : table_(Registry::from(std::move(entries))), previous_(replacement) {
+  replacement = &table_;
+}
+
+ScopedRegistry::~ScopedRegistry() { replacement = previous_; }
 
 const CommandSpec* find(std::string_view id) { return registry().find(id); }
 

@@ -49,6 +49,21 @@ std::span<const CommandSpec> family_rows(FamilyId family);
 // The families that registered rows, in family order.
 std::vector<FamilyId> registered_families();
 
+// Replaces the table for the life of the guard: engine tests dispatch
+// through rows of their own. Not for use while other threads read the
+// table.
+class ScopedRegistry {
+ public:
+  explicit ScopedRegistry(std::vector<CommandSpec> entries);
+  ScopedRegistry(const ScopedRegistry&) = delete;
+  ScopedRegistry& operator=(const ScopedRegistry&) = delete;
+  ~ScopedRegistry();
+
+ private:
+  Registry table_;
+  const Registry* previous_;
+};
+
 namespace detail {
 // Called once per family from its specs.cpp, before main runs. A second
 // registration of the same family is kept aside and reported by

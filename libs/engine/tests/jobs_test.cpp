@@ -4,7 +4,10 @@
 #include "libs/engine/jobs/worker.hpp"
 #include "libs/engine/session.hpp"
 
+#include "libs/base/panic.hpp"
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cmath>
@@ -120,6 +123,85 @@ TEST(Jobs, CancelEndsOnceAndKeepsSixteen) {
   EXPECT_EQ(s.jobs.recent.size(), 16u);
   EXPECT_EQ(s.jobs.recent.front().state, "cancelled");
   EXPECT_EQ(s.jobs.recent.front().id, 1u);
+}
+
+}  // namespace
+}  // namespace marblewick_engine::jobs
+
+namespace marblewick_engine::jobs {
+namespace {
+
+std::expected<nlohmann::json, EngineError> start(Session& s, std::function<std::expected<int, EngineError>(JobCtx&)> work) {
+  return run<int>(s, "Blur", std::move(work), [](Session&, int v) -> CommandResult {
+    return nlohmann::json{{"value", v}};
+  });
+}
+
+TEST(JobRun, InlineWithoutBackground) {
+  Session s;
+  auto r = start(s, [](JobCtx&) -> std::expected<int, EngineError> { return 7; });
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, (nlohmann::json{{"value", 7}}));
+  EXPECT_TRUE(s.jobs.recent.empty());
+  EXPECT_FALSE(s.jobs.pending.has_value());
+}
+
+TEST(JobRun, BackgroundThenWaitAndRecent) {
+  Session s;
+  s.jobs.background = true;
+  auto r = start(s, [](JobCtx& ctx) -> std::expected<int, EngineError> {
+    ctx.progress(0.5f, "half");
+    return 9;
+  });
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, (nlohmann::json{{"job", 1}}));
+  auto second = start(s, [](JobCtx&) -> std::expected<int, EngineError> { return 1; });
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().text(), "`Blur` started a second background job in one command");
+  s.jobs.running.push_back(std::move(*s.jobs.pending));
+  s.jobs.pending.reset();
+  s.jobs.background = false;
+
+  auto waited = s.wait_job(1);
+  ASSERT_TRUE(waited);
+  EXPECT_EQ(*waited, (nlohmann::json{{"value", 9}}));
+  ASSERT_EQ(s.jobs.recent.size(), 1u);
+  EXPECT_EQ(s.jobs.recent[0].state, "done");
+  EXPECT_EQ(s.jobs.recent[0].progress, 1.0f);
+  EXPECT_EQ(s.jobs.recent[0].message, "half");
+  // Waiting again answers from the recent list.
+  EXPECT_EQ(*s.wait_job(1), (nlohmann::json{{"value", 9}}));
+  EXPECT_EQ(s.wait_job(5).error().text(), "no job 5");
+  const std::vector<JobEvent> events = s.poll_jobs();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].outcome.kind, JobOutcome::Done);
+}
+
+TEST(JobRun, CrashedWorkerAndChangedDocument) {
+  Session s;
+  s.add_document(marblewick_doc::Document::new_("D", 8, 8, marblewick_color::ColorMode::Rgb,
+                                                marblewick_color::SampleType::U8),
+                 std::nullopt);
+  s.jobs.background = true;
+  ASSERT_TRUE(start(s, [](JobCtx&) -> std::expected<int, EngineError> { MW_PANIC("worker died"); }));
+  s.jobs.running.push_back(std::move(*s.jobs.pending));
+  s.jobs.pending.reset();
+  std::vector<JobEvent> events;
+  while (events.empty()) events = s.poll_jobs();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].outcome.kind, JobOutcome::Failed);
+  EXPECT_EQ(events[0].outcome.message, "`Blur` stopped unexpectedly; the document is unchanged");
+
+  JobTarget target{s.active_doc()->doc->id, s.active_doc()->doc, std::nullopt};
+  ASSERT_TRUE(run<int>(s, "Blur", [](JobCtx&) -> std::expected<int, EngineError> { return 1; },
+                       [](Session&, int) -> CommandResult { return nlohmann::json(); }, target));
+  s.jobs.running.push_back(std::move(*s.jobs.pending));
+  s.jobs.pending.reset();
+  s.active_doc()->doc = std::make_shared<const marblewick_doc::Document>(*s.active_doc()->doc);
+  auto waited = s.wait_job(2);
+  ASSERT_FALSE(waited);
+  EXPECT_EQ(waited.error().text(),
+            "`Blur`: the document changed while it ran; the result was discarded");
 }
 
 }  // namespace
