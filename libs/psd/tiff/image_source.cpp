@@ -39,7 +39,8 @@ std::span<const std::uint8_t> as_bytes(std::string_view text) {
 
 }  // namespace
 
-PsdResult<ImageSourceData> ImageSourceData::from_bytes(std::span<const std::uint8_t> bytes) {
+PsdResult<ImageSourceData> ImageSourceData::from_bytes(std::span<const std::uint8_t> bytes,
+                                                       std::uint64_t budget) {
   ImageSourceData out;
   if (starts_with(bytes, IMAGE_SOURCE_HEADER)) {
     out.large = false;
@@ -56,7 +57,7 @@ PsdResult<ImageSourceData> ImageSourceData::from_bytes(std::span<const std::uint
     auto little = little_endian_mark(data.first(4));
     if (!little) return std::unexpected(little.error());
     if (*little) {
-      auto big = transcode::transcode_blocks(data, out.large, true, false);
+      auto big = transcode::transcode_blocks(data, out.large, true, false, budget);
       if (!big) return std::unexpected(big.error());
       converted = std::move(*big);
       data = converted.bytes;
@@ -154,14 +155,14 @@ PsdResult<std::pair<io::Bytes, std::vector<std::string>>> ImageSourceData::to_by
 }
 
 PsdResult<std::pair<std::vector<resources::ImageResource>, std::vector<std::string>>>
-resources_from_bytes(std::span<const std::uint8_t> bytes) {
+resources_from_bytes(std::span<const std::uint8_t> bytes, std::uint64_t budget) {
   transcode::Converted converted;
   std::vector<std::string> notes;
   if (bytes.size() >= 4) {
     auto little = little_endian_mark(bytes.first(4));
     if (!little) return std::unexpected(little.error());
     if (*little) {
-      auto big = transcode::transcode_resources(bytes, true, false);
+      auto big = transcode::transcode_resources(bytes, true, false, budget);
       if (!big) return std::unexpected(big.error());
       converted = std::move(*big);
       bytes = converted.bytes;

@@ -47,8 +47,10 @@ struct ImageSourceData {
   // Remarks of the byte-order conversion, for the caller to show.
   std::vector<std::string> notes;
 
-  // The tag's bytes in either order; little-endian data is converted first.
-  static PsdResult<ImageSourceData> from_bytes(std::span<const std::uint8_t> bytes);
+  // The tag's bytes in either order; little-endian data is converted first,
+  // its output admitted within `budget`.
+  static PsdResult<ImageSourceData> from_bytes(
+      std::span<const std::uint8_t> bytes, std::uint64_t budget = compression::MAX_DECODED_BYTES);
   // The layers of a decoded PSD file; the blocks are copied.
   static ImageSourceData from_psd(const file::PsdFile& psd);
   // The tag's bytes: the layer block, "LMsk", the other blocks and the
@@ -60,9 +62,10 @@ struct ImageSourceData {
 };
 
 // The image resources of a Photoshop tag in either order, and the notes of
-// converting them.
+// converting them (within `budget`).
 PsdResult<std::pair<std::vector<resources::ImageResource>, std::vector<std::string>>>
-resources_from_bytes(std::span<const std::uint8_t> bytes);
+resources_from_bytes(std::span<const std::uint8_t> bytes,
+                     std::uint64_t budget = compression::MAX_DECODED_BYTES);
 
 // The Photoshop tag's bytes, always big-endian: a little-endian file
 // converts them with transcode::transcode_resources.
