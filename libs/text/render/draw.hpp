@@ -77,11 +77,16 @@ void draw_decoration(const layout::DecorationRect& d, const raster::Xform& layer
 // selected, the decorations) of one colour or all colours into `sink`.
 // `cancelled` (may be null) is polled before every glyph; false when it
 // answered true.
-template <class Sink>
+// `keep(item)` (glyphs numbered first, then decorations) may skip items.
+struct KeepAll {
+  bool operator()(std::size_t) const { return true; }
+};
+
+template <class Sink, class Keep = KeepAll>
 bool draw_glyphs(const layout::TextLayout& layout, const marblewick_geom::Affine& transform,
                  Sink& sink, const std::optional<marblewick_color::Color>& only_color,
                  const warp::Warp* deformation, GlyphSelection selection,
-                 const marblewick_raster::interrupt::CancelCheck* cancelled) {
+                 const marblewick_raster::interrupt::CancelCheck* cancelled, Keep&& keep = {}) {
   const raster::Xform layer = to_xform(transform.m);
   const warp::PathFrame* frame = deformation ? deformation->path_frame() : nullptr;
   const warp::Warp* style_warp = deformation && !frame ? deformation : nullptr;
@@ -90,8 +95,10 @@ bool draw_glyphs(const layout::TextLayout& layout, const marblewick_geom::Affine
   const int decoration_sign = deformation ? 1 : -1;
   Windings windings;
   Reversed<Sink> reversed{sink};
+  std::size_t item = 0;
   for (const auto& g : layout.glyphs) {
     if (cancelled && (*cancelled)()) return false;
+    if (!keep(item++)) continue;
     if (g.style >= layout.styles.size() || g.face >= layout.faces.size()) continue;
     const auto& style = layout.styles[g.style];
     if (only_color && !(style.color == *only_color)) continue;
@@ -134,6 +141,7 @@ bool draw_glyphs(const layout::TextLayout& layout, const marblewick_geom::Affine
   if (selection.kind == GlyphSelection::Kind::Bold) return true;
   for (const auto& d : layout.decorations) {
     if (cancelled && (*cancelled)()) return false;
+    if (!keep(item++)) continue;
     if (d.style >= layout.styles.size()) continue;
     if (only_color && !(layout.styles[d.style].color == *only_color)) continue;
     draw_decoration(d, layer, deformation, sink);

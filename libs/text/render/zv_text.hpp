@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,13 +57,15 @@ std::expected<void, TextError> zv_text_record(std::vector<ZvTextColor>& passes,
 std::expected<std::vector<float>, TextError> zv_text_zeroed(std::size_t count);
 
 // One colour pass of a laid-out text into one band of a tiled coverage
-// sink; the cancel check is polled before every glyph.
+// sink; the cancel check is polled before every glyph. Items marked in
+// `skip` (glyphs, then decorations) are left out.
 std::expected<void, TextError> zv_text_draw(const layout::TextLayout& layout,
                                             const marblewick_geom::Affine& transform,
                                             const marblewick_color::Color& color,
                                             const warp::Warp* deformation, GlyphSelection selection,
                                             ZvTextCoverage& sink,
-                                            const marblewick_raster::interrupt::CancelCheck& cancel);
+                                            const marblewick_raster::interrupt::CancelCheck& cancel,
+                                            std::span<const bool> skip = {});
 
 // The bounded rendering of a laid-out text: row by row in 256-pixel
 // segments, each colour's running sums carried across segments and rows,

@@ -122,7 +122,7 @@ TEST(RenderTiled, EqualsTheWholeRendering) {
   std::uniform_real_distribution<float> pos(0.0f, 400.0f), size(20.0f, 140.0f), unit(0.0f, 1.0f);
   const marblewick_raster::interrupt::CancelCheck never = [] { return false; };
   const marblewick_raster::interrupt::ProgressSink quiet = [](float) {};
-  for (int trial = 0; trial < 12; ++trial) {
+  for (int trial = 0; trial < 30; ++trial) {
     layout::TextLayout l;
     l.faces.push_back({font("squares.ttf"), {}, size(rng), 0.0f, false});
     l.faces.push_back({font("squares.otf"), {}, size(rng), 12.0f, trial % 3 == 0});

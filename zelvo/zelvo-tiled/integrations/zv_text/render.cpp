@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -172,12 +173,41 @@ std::expected<void, TextError> zv_text_draw(const layout::TextLayout& layout,
                                             const marblewick_color::Color& color,
                                             const warp::Warp* deformation, GlyphSelection selection,
                                             ZvTextCoverage& sink,
-                                            const marblewick_raster::interrupt::CancelCheck& cancel) {
-  if (!draw_glyphs(layout, transform, sink, color, deformation, selection, &cancel)) {
+                                            const marblewick_raster::interrupt::CancelCheck& cancel,
+                                            std::span<const bool> skip) {
+  const auto keep = [&](std::size_t i) { return i >= skip.size() || !skip[i]; };
+  if (!draw_glyphs(layout, transform, sink, color, deformation, selection, &cancel, keep)) {
     return std::unexpected(kCancelled);
   }
   return {};
 }
+
+namespace {
+
+// The box of each glyph and decoration of one colour in a record's raster,
+// for culling: an item adds nothing to a window outside its columns or to a
+// row other than its own and the one below it.
+struct ItemBoxes {
+  std::vector<std::optional<raster::Box>> boxes;
+  std::size_t current = 0;
+  void line(double x0, double y0, double x1, double y1) {
+    if (current >= boxes.size()) boxes.resize(current + 1);
+    raster::grow_box(boxes[current], x0, y0);
+    raster::grow_box(boxes[current], x1, y1);
+  }
+};
+
+bool touches(const std::optional<raster::Box>& b, double row, double c0, double c1, double width) {
+  if (!b) return false;
+  const bool rows = b->min_y < row + 1.0 && b->max_y > row - 1.0;
+  if (!rows) return false;
+  const bool cols = std::ceil(b->max_x) + 1.0 >= c0 && std::floor(b->min_x) - 1.0 < c1;
+  // Ink right of the raster spills into the first cell of the next row.
+  const bool spill = c0 == 0.0 && b->max_x >= width - 1.0 && b->min_y < row;
+  return cols || spill;
+}
+
+}  // namespace
 
 std::expected<Rendered, TextError> render_tiled(
     const layout::TextLayout& layout, const marblewick_geom::Affine& transform,
@@ -233,6 +263,7 @@ std::expected<Rendered, TextError> render_tiled(
     marblewick_geom::Affine transform;
     std::vector<float> channels;
     std::array<float, 9> sums{};
+    std::vector<std::optional<raster::Box>> items;
   };
   const std::int64_t width = std::int64_t{ink->x1} - ink->x0;
   const std::int64_t height = std::int64_t{ink->y1} - ink->y0;
@@ -250,9 +281,17 @@ std::expected<Rendered, TextError> render_tiled(
     box.x1 = static_cast<std::int32_t>(std::min<std::int64_t>(box.x1, width));
     box.y1 = static_cast<std::int32_t>(std::min<std::int64_t>(box.y1, height));
     if (box.x1 <= box.x0 || box.y1 <= box.y0) continue;
-    Record r{c, box, raster, {}, {}};
+    Record r{c, box, raster, {}, {}, {}};
     r.transform.m[4] -= box.x0;
     r.transform.m[5] -= box.y0;
+    ItemBoxes boxes;
+    boxes.boxes.resize(layout.glyphs.size() + layout.decorations.size());
+    draw_glyphs(layout, r.transform, boxes, c.color, deformation, {}, nullptr,
+                [&](std::size_t i) {
+                  boxes.current = i;
+                  return true;
+                });
+    r.items = std::move(boxes.boxes);
     if (c.color.mode == format.mode) {
       r.channels.assign(c.color.c.begin(), c.color.c.begin() + nc);
     } else {
@@ -290,6 +329,16 @@ std::expected<Rendered, TextError> render_tiled(
             __builtin_add_overflow(offset, static_cast<std::uint64_t>(ox - r.box.x0), &offset)) {
           return std::unexpected("Text coverage offset overflow");
         }
+        // Items that cannot reach this window are left out; the pixels
+        // stay the same.
+        std::vector<bool> skip_bits(r.items.size());
+        for (std::size_t i = 0; i < r.items.size(); ++i) {
+          skip_bits[i] = !touches(r.items[i], static_cast<double>(y - r.box.y0),
+                                  static_cast<double>(ox - r.box.x0),
+                                  static_cast<double>(ex - r.box.x0), static_cast<double>(rw));
+        }
+        const std::unique_ptr<bool[]> skip(new bool[skip_bits.size()]);
+        for (std::size_t i = 0; i < skip_bits.size(); ++i) skip[i] = skip_bits[i];
         const int passes = r.colour.bold ? 9 : 1;
         for (int u = 0; u < passes; ++u) {
           std::fill(cells->begin(), cells->end(), 0.0f);
@@ -298,7 +347,9 @@ std::expected<Rendered, TextError> render_tiled(
           const GlyphSelection sel = u == 0
               ? GlyphSelection{GlyphSelection::Kind::Plain, 0}
               : GlyphSelection{GlyphSelection::Kind::Bold, static_cast<std::size_t>(u - 1)};
-          if (auto d = zv_text_draw(layout, r.transform, r.colour.color, deformation, sel, sink, cancel); !d) {
+          if (auto d = zv_text_draw(layout, r.transform, r.colour.color, deformation, sel, sink,
+                                    cancel, std::span<const bool>(skip.get(), skip_bits.size()));
+              !d) {
             return std::unexpected(d.error());
           }
           if (sink.stopped()) {
