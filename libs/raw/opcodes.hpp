@@ -1,0 +1,24 @@
+#pragma once
+// DNG opcode lists: the gain maps development applies, kept as parsed.
+
+#include <cstdint>
+#include <vector>
+
+namespace marblewick_raw::opcodes {
+
+// One GainMap opcode. Integers come from big-endian 32-bit fields; the area
+// is relative to the active area, spacings and origins are fractions of it.
+struct GainMap {
+  std::vector<float> gains;  // map_points_v x map_points_h x map_planes, stored order
+  std::uint64_t top = 0, left = 0, bottom = 0, right = 0;
+  std::uint64_t plane = 0, planes = 0;
+  std::uint64_t row_pitch = 0, col_pitch = 0;
+  std::uint64_t map_points_v = 0, map_points_h = 0;
+  double map_spacing_v = 0, map_spacing_h = 0;
+  double map_origin_v = 0, map_origin_h = 0;
+  std::uint64_t map_planes = 0;
+
+  friend bool operator==(const GainMap&, const GainMap&) = default;
+};
+
+}  // namespace marblewick_raw::opcodes
