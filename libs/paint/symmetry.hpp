@@ -3,6 +3,8 @@
 // centre. Angles are in document coordinates (y down), so a positive
 // rotation turns clockwise on screen.
 
+#include "libs/paint/stroke_point.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -29,9 +31,19 @@ struct PresetSymmetry {
 
   // Unit axis directions: one for the mirrors, two for dual, `folds` for
   // radial (over a full turn) and dihedral (over half a turn). Radial and
-  // dihedral give none for folds outside 1..32 or a rotation that is not
+  // dihedral give none for folds outside 2..32 or a rotation that is not
   // finite.
   std::vector<Vec2> directions() const;
+
+  // One list per extra pass, each the input points moved (x and y only):
+  // one mirror per direction, for dual also the point reflection, for radial
+  // and dihedral the rotations and then the mirrors. The input itself is
+  // not among them.
+  std::vector<std::vector<StrokePoint>> reflected_passes(const std::vector<StrokePoint>& points) const;
+
+  // The guide: each axis line through the centre clipped to the canvas
+  // 0..width × 0..height, as (x0, y0, x1, y1); a line missing it gives none.
+  std::vector<std::array<double, 4>> segments(double width, double height) const;
 
   bool operator==(const PresetSymmetry&) const = default;
 };
