@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of the coverage-sink fuzz target: squares, shapes
-past the raster's sides, and hostile coordinates (NaN, infinities, values
-beyond 32-bit floats, slopes that overflow).
+"""Writes the seed corpora of the text engine's fuzz targets:
+coverage_sinks: squares, shapes past the raster's sides, and hostile
+coordinates (NaN, infinities, values beyond 32-bit floats, slopes that
+overflow); font_data: the fixture fonts, collections listing a face twice or
+pointing nowhere, a huge face count and a truncated file.
 
     make_corpus.py   (run from this folder)
 """
@@ -10,7 +12,9 @@ import math
 import os
 import struct
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "coverage_sinks")
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, "corpus", "coverage_sinks")
+FONTS = os.path.join(HERE, "corpus", "font_data")
 
 
 def polygon(points):
@@ -38,5 +42,30 @@ def main():
     write("steep", 16, 3, [(0, 0.25, 16, 0.2500001), (16, 0.2500001, 0, 0.25)])
 
 
+def ttc(offsets, body):
+    head = b"ttcf" + struct.pack(">II", 0x00010000, len(offsets))
+    return head + b"".join(struct.pack(">I", o) for o in offsets) + body
+
+
+def fonts():
+    os.makedirs(FONTS, exist_ok=True)
+    with open(os.path.join(HERE, "..", "testdata", "squares.ttf"), "rb") as f:
+        ttf = f.read()
+    with open(os.path.join(HERE, "..", "testdata", "squares.otf"), "rb") as f:
+        otf = f.read()
+    files = {
+        "squares_ttf": ttf,
+        "squares_otf": otf,
+        "ttc_twice": ttc([20, 20], ttf),
+        "ttc_bad_offset": ttc([20, 0xFFFFFF00], ttf),
+        "ttc_count_huge": b"ttcf" + struct.pack(">II", 0x00010000, 0xFFFFFFFF),
+        "truncated": ttf[:40],
+    }
+    for name, data in files.items():
+        with open(os.path.join(FONTS, name), "wb") as f:
+            f.write(data)
+
+
 if __name__ == "__main__":
     main()
+    fonts()
