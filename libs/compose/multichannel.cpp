@@ -24,12 +24,14 @@ Buffer inks(const marblewick_doc::Document& doc, const marblewick_geom::Rect& re
   std::vector<float> samples;  // reused by every channel
   for (const marblewick_doc::AlphaChannel& channel : doc.channels) {
     const marblewick_raster::Surface& surface = channel.surface;
+    // A spot channel prints its ink; any other channel is the colourless
+    // ink. The overlay colour and opacity are for the screen only.
     std::array<float, 3> colour{0.0f, 0.0f, 0.0f};
     float solidity = 0.0f;
-    const bool coloured = channel.color.has_value();
+    const bool coloured = channel.spot.has_value();
     if (coloured) {
-      colour = channel.color->to_rgb();
-      solidity = clamp01(channel.opacity);
+      colour = channel.spot->color.to_rgb();
+      solidity = clamp01(channel.spot->solidity);
       // Mend: a channel whose default value lays ink everywhere is printed
       // even where it stores no content; only an inkless default may skip.
       const bool inkless_default = !(surface.default_pixel().at(0) > 0.0f);

@@ -8,11 +8,11 @@
 
 namespace marblewick_compose::multichannel {
 
-// Opaque white over `rect` with every channel laid on in list order: a
-// channel with a colour is an ink of that colour whose solidity is its
-// opacity and whose coverage is its value; a channel without one is a black
-// ink of solidity 0 whose coverage is 1 minus its value. Alpha stays 1. The
-// document's mode is not checked.
+// Opaque white over `rect` with every channel laid on in list order: a spot
+// channel is an ink of its spot colour and solidity whose coverage is its
+// value; any other channel is a black ink of solidity 0 whose coverage is 1
+// minus its value. A channel's overlay colour and opacity play no part.
+// Alpha stays 1. The document's mode is not checked.
 Buffer inks(const marblewick_doc::Document& doc, const marblewick_geom::Rect& rect);
 
 }  // namespace marblewick_compose::multichannel

@@ -38,7 +38,7 @@ struct CompAppearance {
 
 struct CompLayerState {
   LayerId layer;
-  bool visible = true;
+  std::optional<bool> visible;  // none: not recorded
   // Top-left of the layer's content bounds at capture time; none when the
   // layer had nothing measurable.
   std::optional<std::pair<std::int32_t, std::int32_t>> position;

@@ -5,6 +5,7 @@
 #include "libs/base/json/fields.hpp"
 #include "libs/doc/blocks.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,12 +15,31 @@
 
 namespace marblewick_doc {
 
+// A PSD image resource kept from an imported file.
+struct PsdResource {
+  std::uint16_t id = 0;
+  std::string name;
+  ByteBlock data;
+
+  bool operator==(const PsdResource&) const = default;
+};
+
+// A PSD global tagged block kept from an imported file: its signature
+// ("8BIM", "8B64") and key ("Patt", "Txt2"...) as read.
+struct PsdGlobalBlock {
+  std::array<std::uint8_t, 4> signature{};
+  std::array<std::uint8_t, 4> key{};
+  ByteBlock data;
+
+  bool operator==(const PsdGlobalBlock&) const = default;
+};
+
 struct Metadata {
   std::optional<std::string> xmp;
   std::optional<ByteBlock> exif;
   std::vector<std::pair<std::string, std::string>> text;
-  std::vector<std::pair<std::uint16_t, ByteBlock>> psd_resources;  // PSD image resources by id
-  std::vector<PsdBlock> psd_global_blocks;
+  std::vector<PsdResource> psd_resources;
+  std::vector<PsdGlobalBlock> psd_global_blocks;
 
   bool operator==(const Metadata&) const = default;
 };

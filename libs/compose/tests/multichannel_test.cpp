@@ -16,6 +16,7 @@ using marblewick_color::PixelFormat;
 using marblewick_color::SampleType;
 using marblewick_doc::AlphaChannel;
 using marblewick_doc::Document;
+using marblewick_doc::SpotInk;
 using marblewick_geom::Rect;
 using marblewick_raster::Surface;
 
@@ -28,20 +29,28 @@ Document doc_with(std::vector<AlphaChannel> channels) {
   return doc;
 }
 
-// A channel whose value is `value` over the rectangle, stored in tiles.
-AlphaChannel ink(Surface surface, std::optional<Color> color, float opacity) {
-  return AlphaChannel{.name = "ink",
-                      .surface = std::move(surface),
-                      .color = color,
-                      .opacity = opacity,
-                      .indicates = marblewick_doc::ColorIndicates::SelectedAreas,
-                      .spot = false};
+// A channel over `surface`: a spot channel of that ink colour and solidity
+// when `ink_colour` is given, else an alpha channel.
+AlphaChannel ink(Surface surface, std::optional<Color> ink_colour, float solidity) {
+  AlphaChannel channel{.name = "ink", .surface = std::move(surface), .spot = std::nullopt};
+  if (ink_colour) channel.spot = SpotInk{.color = *ink_colour, .solidity = solidity};
+  return channel;
 }
 
-AlphaChannel channel(float value, std::optional<Color> color, float opacity) {
+// The same with the value `value` over the rectangle, stored in tiles.
+AlphaChannel channel(float value, std::optional<Color> ink_colour, float solidity) {
   Surface surface = Surface::new_(kGrayF32);
   surface.fill_rect(kRect, std::vector<float>{value});
-  return ink(std::move(surface), color, opacity);
+  return ink(std::move(surface), ink_colour, solidity);
+}
+
+// An alpha channel whose overlay is `overlay` at full opacity: the overlay
+// is for the screen and never prints.
+AlphaChannel overlaid(float value, Color overlay) {
+  AlphaChannel c = channel(value, std::nullopt, 0.0f);
+  c.color = overlay;
+  c.opacity = 1.0f;
+  return c;
 }
 
 const Color kRed{ColorMode::Rgb, {1, 0, 0, 0}, 1};
@@ -70,6 +79,7 @@ TEST(MultichannelInks, InksOverWhitePaper) {
        {0, 0, 1, 1}},
       {"solidity above 1 counts as 1", {channel(1.0f, kBlue, 7.0f)}, {0, 0, 1, 1}},
       {"half coverage of a transparent red", {channel(0.5f, kRed, 0.0f)}, {1, 0.5f, 0.5f, 1}},
+      {"an overlay colour prints nothing", {overlaid(0.5f, kBlue)}, {0.5f, 0.5f, 0.5f, 1}},
   };
   for (const Case& c : cases) {
     const Buffer out = inks(doc_with(c.channels), kRect);

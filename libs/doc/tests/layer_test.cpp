@@ -255,7 +255,7 @@ TEST(LayerJson, LabelColorAndColorIndicatesNames) {
   EXPECT_EQ(compact(ColorIndicates::MaskedAreas), R"("maskedAreas")");
   EXPECT_EQ(read<ColorIndicates>(R"("selectedAreas")"), ColorIndicates::SelectedAreas);
   EXPECT_EQ(read<ColorIndicates>(R"("SelectedAreas")").error(),
-            "unknown variant `SelectedAreas`, expected `selectedAreas` or `maskedAreas`");
+            "unknown variant `SelectedAreas`, expected `maskedAreas` or `selectedAreas`");
 }
 
 TEST(LayerJson, FileEncodingWritesOnlySetKeys) {
