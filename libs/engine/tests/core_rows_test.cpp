@@ -90,7 +90,8 @@ TEST(CoreRows, PixelLayerReasons) {
                                      .surface = marblewick_raster::Surface::new_(
                                          marblewick_color::PixelFormat{
                                              marblewick_color::ColorMode::Grayscale,
-                                             marblewick_color::SampleType::U8, false})};
+                                             marblewick_color::SampleType::U8, false}),
+                                     .spot = std::nullopt};
   with_channel.channels.push_back(std::move(alpha));
   s.active_doc()->doc = std::make_shared<const Document>(std::move(with_channel));
   s.active_doc()->channel_view.target = channel_cmds::ChannelTarget::alpha(0);
