@@ -461,6 +461,5 @@ const std::array<CommandSpec, CORE_ROWS> ROWS{{
 }  // namespace
 
 std::span<const CommandSpec> core_rows() { return ROWS; }
-std::span<const CommandSpec> adjustment_rows() { return {}; }
 
 }  // namespace marblewick_engine::commands

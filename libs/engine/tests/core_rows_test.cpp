@@ -136,3 +136,48 @@ TEST(CoreRows, CommandListThroughDispatch) {
 
 }  // namespace
 }  // namespace marblewick_engine::commands
+
+namespace marblewick_engine::commands {
+namespace {
+
+TEST(AdjustmentRows, PairsInKindOrder) {
+  const std::span<const CommandSpec> rows = adjustment_rows();
+  ASSERT_EQ(rows.size(), ADJUSTMENT_ROWS);
+  EXPECT_EQ(registry().entries[52].id, "layer.newAdjustmentLayer.brightnessContrast");
+  EXPECT_EQ(registry().entries[53].id, "image.adjustments.brightnessContrast");
+  EXPECT_EQ(registry().entries[54].id, "layer.newAdjustmentLayer.levels");
+  EXPECT_EQ(registry().entries[83].id, "image.adjustments.colorLookup");
+  std::vector<std::string_view> with_shortcut;
+  for (const CommandSpec& row : rows) {
+    if (row.shortcut) with_shortcut.push_back(row.id);
+    if (row.id.starts_with("layer.")) EXPECT_FALSE(row.shortcut.has_value()) << row.id;
+  }
+  EXPECT_EQ(with_shortcut, (std::vector<std::string_view>{
+                               "image.adjustments.levels", "image.adjustments.curves",
+                               "image.adjustments.hueSaturation", "image.adjustments.colorBalance",
+                               "image.adjustments.blackWhite", "image.adjustments.invert"}));
+  EXPECT_EQ(find("layer.newAdjustmentLayer.invert")->params,
+            "{} + {\"path\":\"work\"|saved path name|{…path}? (the active path: becomes the "
+            "vector mask; else the selection is the layer mask, or white with no selection)}");
+  EXPECT_EQ(find("image.adjustments.invert")->params, "{}");
+  EXPECT_TRUE(find("image.adjustments.colorLookup")->access.has(Access::ReadsFiles));
+}
+
+TEST(AdjustmentRows, AdjustableLayers) {
+  Session s;
+  auto reason = [&](std::string_view id) { return find(id)->enabled(s); };
+  EXPECT_EQ(reason("image.adjustments.levels"), "no document open");
+  s.add_document(marblewick_testing::engine::layer_tree("A G{ B }"), std::nullopt);
+  EXPECT_EQ(reason("image.adjustments.levels"), "active layer is a Group layer, not a pixel layer");
+  EXPECT_EQ(reason("layer.newAdjustmentLayer.levels"), std::nullopt);
+  ASSERT_TRUE(s.select_layer(s.active_doc()->doc->layers[0].id));
+  EXPECT_EQ(reason("image.adjustments.levels"), std::nullopt);
+  // The kind comes from the id, replacing one the caller gave.
+  DispatchResult r = s.dispatch("image.adjustments.posterize", json{{"__kind", "levels"}}, false);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(),
+            "command `image.adjustments.posterize` is not available right now: not built yet");
+}
+
+}  // namespace
+}  // namespace marblewick_engine::commands
