@@ -91,6 +91,10 @@ mw_layer(marblewick_text        libs/text                marblewick_base marblew
 # The brush model: settings, presets, grey tiles and curves, symmetry.
 mw_layer(marblewick_paint       libs/paint               marblewick_base marblewick_color
                                                          zelvo_ornament)
+# Brush, document and preset files in and out: mappings between the byte
+# codecs and the models.
+mw_layer(marblewick_io          libs/io                  marblewick_base marblewick_color
+                                                         marblewick_paint marblewick_psd)
 # The editing engine: the session, the command table and every command
 # family, background jobs. Linked whole, so each family's registration runs.
 mw_layer(marblewick_engine      libs/engine              marblewick_base marblewick_geom
