@@ -1,0 +1,98 @@
+// Writes the seed corpora of the fuzz targets from the test fixtures:
+//   g++ -std=c++23 -I. libs/raw/tools/make_fuzz_corpus.cpp -o /tmp/make_fuzz_corpus
+//   /tmp/make_fuzz_corpus libs/raw/fuzz/corpus
+// TIFF: both byte orders, every field type, SubIFDs and an EXIF IFD, a loop,
+// a cut directory. Lossless JPEG: each predictor, restarts, a point
+// transform, four components, codes of up to 16 bits, a cut scan.
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "libs/raw/tests/fixtures/ljpeg_encoder.hpp"
+#include "libs/raw/tests/fixtures/tiff_writer.hpp"
+
+namespace {
+
+using namespace marblewick_raw::fixtures;
+namespace fs = std::filesystem;
+
+void put(const fs::path& dir, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  fs::create_directories(dir);
+  std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                     static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::uint8_t> tiff(bool le, bool loop) {
+  TiffWriter w(le);
+  const auto i0 = w.add_ifd();
+  const auto a = w.add_ifd();
+  const auto e = w.add_ifd();
+  const auto i1 = w.add_ifd();
+  w.ascii(i0, 271, "Maker");
+  w.ascii(i0, 272, "  Model 1 \0junk");
+  w.ints(i0, 256, 3, {64});
+  w.ints(i0, 257, 4, {48});
+  w.ints(i0, 258, 3, {16});
+  w.rationals(i0, 282, 5, {{300, 1}});
+  w.rationals(i0, 50727, 10, {{-1, 2}, {3, 0}});
+  w.floats(i0, 50728, {0.5f, 1.0f, 0.75f});
+  w.doubles(i0, 50729, {0.3457, 0.3585});
+  w.ints(i0, 1, 6, {-1, 2});
+  w.ints(i0, 2, 8, {-3});
+  w.ints(i0, 3, 9, {7, -7});
+  w.ints(i0, 4, 16, {1});
+  w.field(i0, 5, 7, 3, {1, 2, 3});
+  const auto strip = w.add_block(std::vector<std::uint8_t>(64, 0x5A));
+  w.block_offsets(a, 273, {strip}, 279);
+  w.ifd_offsets(i0, 330, {a});
+  w.ifd_offsets(i0, 34665, {e});
+  w.ints(e, 33434, 5, {1});
+  w.ints(i1, 274, 3, {6});
+  w.link_next(i0, i1);
+  if (loop) w.link_next(i1, i0);
+  return w.bytes();
+}
+
+std::vector<std::uint16_t> ramp(unsigned w, unsigned h, unsigned nc, unsigned bits) {
+  std::vector<std::uint16_t> s;
+  for (unsigned i = 0; i < w * h * nc; ++i) s.push_back(static_cast<std::uint16_t>((i * 97 + i / 7) % (1u << bits)));
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path root = argc > 1 ? argv[1] : "libs/raw/fuzz/corpus";
+  put(root / "tiff", "little_endian", tiff(true, false));
+  put(root / "tiff", "big_endian", tiff(false, false));
+  put(root / "tiff", "loop", tiff(true, true));
+  auto cut = tiff(false, false);
+  cut.resize(cut.size() - 30);
+  put(root / "tiff", "cut", cut);
+
+  for (std::uint8_t p = 1; p <= 7; ++p) {
+    LjpegOptions o;
+    o.predictor = p;
+    o.precision = static_cast<std::uint8_t>(8 + p);
+    put(root / "ljpeg", "predictor_" + std::to_string(p), LjpegEncoder::encode(ramp(9, 6, 1, 8 + p), 9, 6, 1, o));
+  }
+  LjpegOptions restarts;
+  restarts.restart_rows = 2;
+  restarts.fill_before_restart = 2;
+  restarts.predictor = 4;
+  put(root / "ljpeg", "restarts", LjpegEncoder::encode(ramp(5, 7, 2, 16), 5, 7, 2, restarts));
+  LjpegOptions shifted;
+  shifted.precision = 14;
+  shifted.point_transform = 2;
+  put(root / "ljpeg", "point_transform", LjpegEncoder::encode(ramp(4, 4, 4, 12), 4, 4, 4, shifted));
+  LjpegOptions chain;
+  chain.table = HuffmanSpec::chain({9, 10, 11, 12, 13, 14, 15, 5, 6, 7, 8, 16, 4, 3, 2, 1, 0});
+  put(root / "ljpeg", "long_codes", LjpegEncoder::encode(ramp(6, 3, 3, 16), 6, 3, 3, chain));
+  auto cut_scan = LjpegEncoder::encode(ramp(16, 16, 1, 16), 16, 16, 1, LjpegOptions{});
+  cut_scan.resize(cut_scan.size() * 3 / 4);
+  put(root / "ljpeg", "cut_scan", cut_scan);
+  return 0;
+}
