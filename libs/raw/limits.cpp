@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "libs/base/memory.hpp"
 #include "libs/base/num_cast.hpp"
 
 namespace marblewick_raw {
@@ -27,6 +28,14 @@ std::expected<void, RawError> Limits::check(std::uint64_t width, std::uint64_t h
         RawError::exceeds_limits(fmt::format("{} bytes exceed {}", bytes, max_bytes)));
   }
   return {};
+}
+
+std::expected<void, RawError> admit_memory(std::uint64_t bytes) {
+  const auto available = marblewick_base::mem_available_bytes();
+  if (marblewick_base::fits_in_available(bytes, available)) return {};
+  const std::uint64_t admissible = *available / marblewick_base::kAdmissibleShareDenominator *
+                                   marblewick_base::kAdmissibleShareNumerator;
+  return std::unexpected(RawError::exceeds_limits(fmt::format("{} bytes exceed {}", bytes, admissible)));
 }
 
 }  // namespace marblewick_raw

@@ -28,4 +28,8 @@ struct Limits {
   friend bool operator==(const Limits&, const Limits&) = default;
 };
 
+// Admits a buffer of `bytes` against the memory available now: ExceedsLimits
+// "{} bytes exceed {}" naming the admissible bytes when it does not fit.
+std::expected<void, RawError> admit_memory(std::uint64_t bytes);
+
 }  // namespace marblewick_raw
