@@ -1,10 +1,12 @@
 // Arbitrary bytes as a font file: validation, isolating faces, finding a
-// family's face, the face covering a character, and drawing every glyph of
-// what validation admits. Nothing may read outside the data (the sanitizers
+// family's face, the face covering a character, registering it as the
+// additional fonts of a database (then listing families and faces and
+// reading character maps), and drawing every glyph of what validation admits. Nothing may read outside the data (the sanitizers
 // watch); what validation admits keeps a recognised tag and at most 256 faces.
 
 #include "libs/text/fonts/face.hpp"
 #include "libs/text/fonts/font_data.hpp"
+#include "libs/text/fonts/font_db.hpp"
 #include "libs/text/raster/bounds.hpp"
 #include "libs/text/raster/pen.hpp"
 #include "libs/text/tables/cjk.hpp"
@@ -29,6 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> bytes(data, data + size);
   (void)cjk::face_index_for_family(bytes, "Noto Sans CJK JP");
   (void)scripts::covering_face(bytes, U'A');
+  // Replacing the additional fonts keeps the database's size bounded.
+  static fonts::FontDb db = fonts::FontDb::new_();
+  for (const auto& family : db.replace_additional_font_data({bytes})) {
+    (void)db.faces(family);
+    (void)db.charmap(family, 400, false);
+  }
+  (void)db.families();
   const auto admitted = fonts::sanitize_font_blob(fonts::FontBlob::make(bytes));
   if (!admitted) return 0;
   check(admitted->size() >= 12);
