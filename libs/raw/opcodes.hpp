@@ -2,6 +2,9 @@
 // DNG opcode lists: the gain maps development applies, kept as parsed.
 
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace marblewick_raw::opcodes {
@@ -20,5 +23,22 @@ struct GainMap {
 
   friend bool operator==(const GainMap&, const GainMap&) = default;
 };
+
+// The parameters of one GainMap opcode (big-endian); nothing unless every
+// field is sound and every gain present and finite.
+std::optional<GainMap> gain_map(std::span<const std::uint8_t> parameters);
+
+// "WarpRectilinear", ... "WarpRectilinear2" for IDs 1..14, else "opcode {}".
+std::string opcode_name(std::uint32_t id);
+
+// One opcode list: its valid gain maps, and the names of the opcodes not
+// applied (other opcodes and invalid gain maps), each once, in order.
+struct OpcodeList {
+  std::vector<GainMap> gain_maps;
+  std::vector<std::string> not_applied;
+};
+// A big-endian list: a count (at most 4096) and 16-byte headers with their
+// parameters; an opcode that passes the end ends the list.
+OpcodeList read_list(std::span<const std::uint8_t> bytes);
 
 }  // namespace marblewick_raw::opcodes

@@ -71,6 +71,20 @@ struct Layout {
   bool little_endian = true;
 };
 
+Layout layout(std::uint32_t w, std::uint32_t h, std::uint32_t spp, std::uint32_t bits, std::uint32_t compression,
+              std::uint32_t rows_per_strip = 0, std::uint32_t tile_w = 0, std::uint32_t tile_l = 0) {
+  Layout l;
+  l.width = w;
+  l.height = h;
+  l.spp = spp;
+  l.bits = bits;
+  l.compression = compression;
+  l.rows_per_strip = rows_per_strip;
+  l.tile_w = tile_w;
+  l.tile_l = tile_l;
+  return l;
+}
+
 std::vector<std::uint8_t> build(const Layout& l) {
   TiffWriter w(l.little_endian);
   const auto ifd = w.add_ifd();
@@ -136,7 +150,8 @@ TEST(RawUnpack, UndeltaWraps) {
 }
 
 TEST(RawSegments, TilesAndStrips) {
-  Layout tiles{1000, 300, 1, 16, 1, 0, 256, 256, std::vector<std::vector<std::uint8_t>>(8, {0}), {}, true};
+  Layout tiles = layout(1000, 300, 1, 16, 1, 0, 256, 256);
+  tiles.data.assign(8, {0});
   auto file = build(tiles);
   tiff::Tiff t = *tiff::Tiff::from_header(file);
   auto list = segments(t, t.ifd_at(t.first_ifd)->entries, 1000, 300);
@@ -176,7 +191,7 @@ TEST(RawSegments, TilesAndStrips) {
 
 TEST(RawPlane, RefusedLayouts) {
   const auto base = [] {
-    Layout l{4, 4, 1, 16, 1};
+    Layout l = layout(4, 4, 1, 16, 1);
     l.data = {words(ramp(16, 16), true)};
     return l;
   };
@@ -229,7 +244,7 @@ TEST(RawPlane, RefusedLayouts) {
 TEST(RawPlane, UncompressedStripsInBothOrders) {
   for (bool le : {true, false}) {
     const auto v = ramp(7 * 5 * 3, 16);
-    Layout l{7, 5, 3, 16, 1, 2};
+    Layout l = layout(7, 5, 3, 16, 1, 2);
     l.little_endian = le;
     for (std::size_t k = 0; k < 3; ++k) {
       const std::size_t from = k * 2 * 7 * 3, to = std::min<std::size_t>(v.size(), from + 2 * 7 * 3);
@@ -248,7 +263,7 @@ TEST(RawPlane, TilesPastTheEdges) {
   const std::uint32_t w = 5, h = 3;
   std::vector<std::uint16_t> want(w * h);
   for (std::size_t i = 0; i < want.size(); ++i) want[i] = static_cast<std::uint16_t>(100 + i);
-  Layout l{w, h, 1, 16, 1, 0, 4, 2};
+  Layout l = layout(w, h, 1, 16, 1, 0, 4, 2);
   for (std::uint32_t ty = 0; ty < 2; ++ty) {
     for (std::uint32_t tx = 0; tx < 2; ++tx) {
       std::vector<std::uint16_t> tile(8, 9999);
@@ -279,7 +294,7 @@ TEST(RawPlane, DeflateWithPredictor) {
     std::vector<std::uint8_t> raw;
     if (bits == 8) raw.assign(deltas.begin(), deltas.end());
     else raw = words(deltas, true);
-    Layout l{w, h, 1, bits, 8};
+    Layout l = layout(w, h, 1, bits, 8);
     l.predictor = 2;
     l.data = {zlib_compress(raw)};
     auto plane = read(build(l));
@@ -304,7 +319,7 @@ TEST(RawPlane, DeflateWithPredictor) {
 TEST(RawPlane, LosslessJpegTilesAndQuadLayout) {
   const std::uint32_t w = 8, h = 6;
   const auto v = ramp(w * h, 14, 53);
-  Layout l{w, h, 1, 14, 7, 0, 4, 4};
+  Layout l = layout(w, h, 1, 14, 7, 0, 4, 4);
   LjpegOptions o;
   o.precision = 14;
   o.predictor = 6;
@@ -327,7 +342,7 @@ TEST(RawPlane, LosslessJpegTilesAndQuadLayout) {
   // TIFF/EP path, the frame's own order otherwise.
   std::vector<std::uint16_t> frame(2 * 2 * 4);
   for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint16_t>(i + 1);
-  Layout q{4, 4, 1, 14, 7, 0, 4, 4};
+  Layout q = layout(4, 4, 1, 14, 7, 0, 4, 4);
   q.data = {LjpegEncoder::encode(frame, 2, 2, 4, o)};
   auto quad = read(build(q), kLimits, true);
   ASSERT_TRUE(quad) << quad.error().message();
@@ -336,13 +351,13 @@ TEST(RawPlane, LosslessJpegTilesAndQuadLayout) {
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->samples, frame);
 
-  Layout small{4, 4, 1, 14, 7};
+  Layout small = layout(4, 4, 1, 14, 7);
   small.data = {LjpegEncoder::encode(std::vector<std::uint16_t>(8, 1), 4, 2, 1, o)};
   EXPECT_EQ(read(build(small)).error(), RawError::malformed("lossless JPEG tile is smaller than its tile"));
 }
 
 TEST(RawPlane, OutsideTheFileAndFirstErrorInOrder) {
-  Layout l{4, 4, 1, 16, 1, 2};
+  Layout l = layout(4, 4, 1, 16, 1, 2);
   l.data = {words(ramp(8, 16), true), {1, 2}};
   auto file = build(l);
   EXPECT_EQ(read(file).error(), RawError::malformed("uncompressed raw data is truncated"));
@@ -360,7 +375,7 @@ TEST(RawPlane, OutsideTheFileAndFirstErrorInOrder) {
 }
 
 TEST(RawPlane, RetainedBytesAndBudgets) {
-  Layout l{300, 2, 1, 16, 1, 0, 256, 2};
+  Layout l = layout(300, 2, 1, 16, 1, 0, 256, 2);
   l.data = {words(ramp(512, 16), true), words(ramp(512, 16), true)};
   const Limits tight{1 << 20, 2047, 1 << 14, 1 << 14};
   // The tiles hold 2 x 512 samples of 2 bytes: 2048 retained bytes.
@@ -383,7 +398,7 @@ std::vector<std::uint8_t> jpeg(const std::vector<std::uint8_t>& pixels, int w, i
 
 TEST(RawPlane, LossyJpegTiles) {
   const std::vector<std::uint8_t> flat(16 * 8, 77);
-  Layout l{16, 8, 1, 8, 34892, 0, 16, 8};
+  Layout l = layout(16, 8, 1, 8, 34892, 0, 16, 8);
   l.data = {jpeg(flat, 16, 8, 1, 0)};
   auto plane = read(build(l));
   ASSERT_TRUE(plane) << plane.error().message();
