@@ -58,6 +58,15 @@ struct StoredTile {
   static bool json_visit(marblewick_base::json::Visitor& v, const StoredTile& tile);
 };
 
+// A texture image ready for sampling: width × height floats 0..1, row by
+// row; shared read-only once made.
+struct PatternImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<float> samples;
+  bool operator==(const PatternImage&) const = default;
+};
+
 // Standard base64 (RFC 4648 alphabet) with "=" padding, no line breaks.
 std::string b64_encode(std::span<const std::uint8_t> bytes);
 // Skips space, tab, line feed, form feed and carriage return; none for text

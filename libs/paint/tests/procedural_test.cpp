@@ -93,3 +93,33 @@ TEST(Tips, Rims) {
 
 }  // namespace
 }  // namespace marblewick_paint::procedural
+
+#include "libs/paint/procedural/pattern.hpp"
+
+namespace marblewick_paint::procedural {
+namespace {
+
+TEST(Pattern, SidesAndRanges) {
+  using brush::PatternStyle;
+  for (std::uint32_t size : {0u, 5u, 8u}) EXPECT_EQ(pattern(PatternStyle::Noise, size, 1).width, 8u);
+  EXPECT_EQ(pattern(PatternStyle::Dots, 5000, 1).width, 1024u);
+  const auto noise = pattern(PatternStyle::Noise, 64, 3);
+  for (float v : noise.samples) {
+    EXPECT_GE(v, 0.0f);
+    EXPECT_LT(v, 1.0f);
+  }
+  const auto canvas = pattern(PatternStyle::Canvas, 64, 3);
+  for (float v : canvas.samples) {
+    EXPECT_GT(v, 0.0f);
+    EXPECT_LT(v, 1.0f);
+  }
+  EXPECT_EQ(pattern(PatternStyle::Dots, 32, 1), pattern(PatternStyle::Dots, 32, 99));
+  const auto dots = pattern(PatternStyle::Dots, 32, 1);
+  EXPECT_EQ(dots.samples[3 * 32 + 4], 0.0f);
+  EXPECT_EQ(dots.samples[12 * 32 + 11], 0.0f);
+  EXPECT_EQ(pattern(PatternStyle::Paper, 128, 1), pattern(PatternStyle::Paper, 128, 1));
+  EXPECT_NE(pattern(PatternStyle::Paper, 128, 1), pattern(PatternStyle::Paper, 128, 2));
+}
+
+}  // namespace
+}  // namespace marblewick_paint::procedural
