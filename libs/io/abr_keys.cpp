@@ -293,3 +293,163 @@ void read_dual_keys(const Descriptor& dual_descriptor, const Descriptor* tip,
 }
 
 }  // namespace marblewick_io::abr_keys
+
+namespace marblewick_io::abr_keys::write {
+
+namespace {
+
+Value unit_float(const char (&unit)[5], double v) {
+  return Value::UnitFloat{{static_cast<std::uint8_t>(unit[0]), static_cast<std::uint8_t>(unit[1]),
+                           static_cast<std::uint8_t>(unit[2]), static_cast<std::uint8_t>(unit[3])},
+                          v};
+}
+
+std::int32_t control_code(brush::Control c) {
+  switch (c) {
+    case Control::Off: return 0;
+    case Control::Fade: return 1;
+    case Control::PenPressure: return 2;
+    case Control::PenTilt: return 3;
+    case Control::StylusWheel: return 4;
+    case Control::InitialDirection: return 5;
+    case Control::Direction: return 6;
+    case Control::Rotation: return 8;
+  }
+  return 0;
+}
+
+void put(Descriptor& d, std::string_view key, Value v) { d = std::move(d).with(key, std::move(v)); }
+
+}  // namespace
+
+double dec4(double x) { return std::round(x * 10000.0) / 10000.0; }
+
+std::int32_t rnd(double x) {
+  if (std::isnan(x)) return 0;
+  const double r = std::round(x);
+  if (r >= 2147483647.0) return 2147483647;
+  if (r <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<std::int32_t>(r);
+}
+
+Value percentage(double fraction) { return unit_float("#Prc", dec4(fraction * 100.0)); }
+Value pixels(double size) { return unit_float("#Pxl", dec4(size)); }
+Value degrees(double angle) { return unit_float("#Ang", dec4(angle)); }
+Value integer(std::int32_t v) { return Value::Integer{v}; }
+Value flag(bool v) { return Value::Bool{v}; }
+Value text(std::string_view t) { return Value::Text{d::UnicodeString::new_nul(t)}; }
+Value object(Descriptor desc) { return Value::Object{std::move(desc)}; }
+Descriptor descriptor(std::string_view class_id) { return Descriptor{{}, d::Id::make(class_id), {}}; }
+
+Value mask_mode(MaskMode mode) {
+  static constexpr std::string_view ids[] = {"Mltp", "Sbtr", "Drkn", "Ovrl", "CDdg",
+                                             "CBrn", "linearBurn", "hardMix", "linearHeight", "Hght"};
+  return Value::Enum{d::Id::make("BlnM"), d::Id::make(ids[static_cast<std::size_t>(mode)])};
+}
+
+std::int32_t count(std::uint32_t c) { return static_cast<std::int32_t>(std::clamp<std::uint32_t>(c, 1, 16)); }
+
+Descriptor dynamic(const brush::Dynamic& dyn) {
+  return descriptor("brVr")
+      .with("bVTy", integer(control_code(dyn.control)))
+      .with("fStp", integer(static_cast<std::int32_t>(std::clamp<std::uint32_t>(dyn.fadeSteps, 1, 9999))))
+      .with("jitter", percentage(dyn.jitter))
+      .with("Mnm ", percentage(dyn.minimum));
+}
+
+void shape_dynamics(Descriptor& out, const brush::ShapeDynamics& s) {
+  put(out, "useTipDynamics", flag(s.enabled));
+  if (!s.enabled) return;
+  put(out, "flipX", flag(s.flipXJitter));
+  put(out, "flipY", flag(s.flipYJitter));
+  put(out, "brushProjection", flag(s.brushProjection));
+  put(out, "minimumDiameter", percentage(s.size.minimum));
+  put(out, "minimumRoundness", percentage(s.roundness.minimum));
+  put(out, "tiltScale", percentage(s.tiltScale));
+  put(out, "szVr", object(dynamic(s.size)));
+  put(out, "angleDynamics", object(dynamic(s.angle)));
+  put(out, "roundnessDynamics", object(dynamic(s.roundness)));
+}
+
+void scattering(Descriptor& out, const brush::Scattering& s) {
+  put(out, "useScatter", flag(s.enabled));
+  if (!s.enabled) return;
+  put(out, "Cnt ", integer(count(s.count)));
+  put(out, "bothAxes", flag(s.bothAxes));
+  put(out, "countDynamics", object(dynamic(s.countJitter)));
+  put(out, "scatterDynamics", object(dynamic(s.scatter)));
+}
+
+void texture(Descriptor& out, const brush::Texture& t, Descriptor pattern) {
+  put(out, "useTexture", flag(t.enabled));
+  if (!t.enabled) return;
+  put(out, "TxtC", flag(t.eachTip));
+  put(out, "textureBlendMode", mask_mode(t.mode));
+  put(out, "textureDepth", percentage(t.depth));
+  put(out, "minimumDepth", percentage(t.depthJitter.minimum));
+  put(out, "textureDepthDynamics", object(dynamic(t.depthJitter)));
+  put(out, "Txtr", object(std::move(pattern)));
+  put(out, "textureScale", percentage(t.scale));
+  put(out, "InvT", flag(t.invert));
+  put(out, "textureBrightness", integer(rnd(static_cast<double>(t.brightness) * 150.0)));
+  put(out, "textureContrast", integer(rnd(t.contrast >= 0 ? t.contrast * 100.0 : t.contrast * 50.0)));
+}
+
+void transfer(Descriptor& out, const brush::Transfer& t) {
+  put(out, "usePaintDynamics", flag(t.enabled));
+  if (!t.enabled) return;
+  put(out, "prVr", object(dynamic(t.flow)));
+  put(out, "opVr", object(dynamic(t.opacity)));
+  put(out, "wtVr", object(dynamic(t.wetness)));
+  put(out, "mxVr", object(dynamic(t.mix)));
+}
+
+void color_dynamics(Descriptor& out, const brush::ColorDynamics& c) {
+  put(out, "useColorDynamics", flag(c.enabled));
+  if (!c.enabled) return;
+  put(out, "clVr", object(dynamic(c.fgBg)));
+  put(out, "H   ", percentage(c.hueJitter));
+  put(out, "Strt", percentage(c.saturationJitter));
+  put(out, "Brgh", percentage(c.brightnessJitter));
+  put(out, "purity", percentage(c.purity));
+  put(out, "colorDynamicsPerTip", flag(c.perTip));
+}
+
+void pose(Descriptor& out, const brush::Pose& p) {
+  put(out, "useBrushPose", flag(p.enabled));
+  if (!p.enabled) return;
+  put(out, "overridePoseAngle", flag(p.overrideRotation));
+  put(out, "overridePoseTiltX", flag(p.overrideTiltX));
+  put(out, "overridePoseTiltY", flag(p.overrideTiltY));
+  put(out, "overridePosePressure", flag(p.overridePressure));
+  put(out, "brushPosePressure", percentage(p.pressure));
+  put(out, "brushPoseTiltX", integer(rnd(p.tiltX / 0.9)));
+  put(out, "brushPoseTiltY", integer(rnd(p.tiltY / 0.9)));
+  put(out, "brushPoseAngle", integer(rnd(p.rotation)));
+}
+
+Descriptor tool_options(const brush::BrushSettings& b) {
+  Descriptor out = descriptor("currentToolOptions")
+                       .with("Opct", integer(rnd(b.opacity * 100.0)))
+                       .with("flow", integer(rnd(b.flow * 100.0)))
+                       .with("usePressureOverridesSize", flag(b.pressureSize))
+                       .with("usePressureOverridesOpacity", flag(b.pressureOpacity))
+                       .with("smoothing", flag(b.smoothing.enabled))
+                       .with("smoothingValue", integer(rnd(b.smoothing.amount * 100.0)))
+                       .with("smoothingRadiusMode", flag(b.smoothing.pulledString))
+                       .with("smoothingCatchup", flag(b.smoothing.catchUp))
+                       .with("smoothingCatchupAtEnd", flag(b.smoothing.catchUpOnEnd))
+                       .with("smoothingZoomCompensation", flag(b.smoothing.adjustForZoom));
+  const auto& m = b.mixer;
+  const bool changed = m.wet != 0.5f || m.load != 0.5f || m.mix != 0.5f || m.flow != 1.0f || m.sampleAllLayers ||
+                       !m.loadAfterStroke || !m.cleanAfterStroke;
+  if (changed) {
+    put(out, "wetness", integer(rnd(m.wet * 100.0)));
+    put(out, "load", integer(rnd(m.load * 100.0)));
+    put(out, "mix", integer(rnd(m.mix * 100.0)));
+    put(out, "sampleMerged", flag(m.sampleAllLayers));
+  }
+  return out;
+}
+
+}  // namespace marblewick_io::abr_keys::write

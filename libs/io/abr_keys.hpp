@@ -67,3 +67,38 @@ void read_dual_keys(const Descriptor& dual_descriptor, const Descriptor* tip,
                     brush::DualBrush& dual, WarningSet& warnings);
 
 }  // namespace marblewick_io::abr_keys
+
+// The writing side: each key as the export writes it.
+namespace marblewick_io::abr_keys::write {
+
+// x rounded to four decimals, halves away from zero.
+double dec4(double x);
+// x rounded to an integer, halves away from zero, saturated to 32 bits; NaN 0.
+std::int32_t rnd(double x);
+
+Value percentage(double fraction);  // UntF "#Prc", dec4(fraction × 100)
+Value pixels(double size);          // UntF "#Pxl", dec4(size)
+Value degrees(double angle);        // UntF "#Ang", dec4(angle)
+Value integer(std::int32_t v);
+Value flag(bool v);
+Value text(std::string_view t);     // with a terminating NUL unit
+Value object(Descriptor d);
+Value mask_mode(brush::MaskMode mode);  // enum of type "BlnM"
+Descriptor descriptor(std::string_view class_id);
+
+// The variance descriptor of a dynamic (its curve is not carried).
+Descriptor dynamic(const brush::Dynamic& d);
+// Count clamped to 1..16, 0 giving 1.
+std::int32_t count(std::uint32_t c);
+
+// Appends a section's keys after its switch.
+void shape_dynamics(Descriptor& out, const brush::ShapeDynamics& s);
+void scattering(Descriptor& out, const brush::Scattering& s);
+// Texture keys; `pattern` is the "Txtr" reference.
+void texture(Descriptor& out, const brush::Texture& t, Descriptor pattern);
+void transfer(Descriptor& out, const brush::Transfer& t);
+void color_dynamics(Descriptor& out, const brush::ColorDynamics& c);
+void pose(Descriptor& out, const brush::Pose& p);
+Descriptor tool_options(const brush::BrushSettings& b);
+
+}  // namespace marblewick_io::abr_keys::write
