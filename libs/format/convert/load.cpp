@@ -27,6 +27,14 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace {
 
+// Tile columns and rows whose pixels all have signed 32-bit coordinates.
+constexpr std::int32_t kMinTileIndex = -8388608;
+constexpr std::int32_t kMaxTileIndex = 8388606;
+
+bool tile_index_fits(std::int32_t index) {
+  return index >= kMinTileIndex && index <= kMaxTileIndex;
+}
+
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -117,8 +125,9 @@ std::expected<Surface, FormatError> Loader::surface(const manifest::SurfaceM& re
 
   const std::size_t length = 65536 * format.pixel_bytes();
   for (const manifest::TileRef& ref : record.tiles) {
-    if (auto inside = manifest::check_tile_position(ref); !inside) {
-      return corrupt<Surface>(std::move(inside.error()));
+    if (!tile_index_fits(ref.tx) || !tile_index_fits(ref.ty)) {
+      return corrupt<Surface>(
+          fmt::format("tile ({}, {}) is outside the coordinate range", ref.tx, ref.ty));
     }
     const marblewick_geom::TileCoord pos{ref.tx, ref.ty};
     if (out.tile(pos)) return corrupt<Surface>(fmt::format("duplicate tile ({}, {})", ref.tx, ref.ty));
