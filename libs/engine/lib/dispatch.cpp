@@ -5,6 +5,7 @@
 #include "libs/base/panic.hpp"
 #include "libs/compose/layer_bounds.hpp"
 #include "libs/doc/naming_language.hpp"
+#include "libs/engine/automation.hpp"
 #include "libs/engine/channel_cmds/routing.hpp"
 #include "libs/engine/channel_cmds/targeting.hpp"
 #include "libs/engine/commands/param_check.hpp"
@@ -86,6 +87,9 @@ DispatchResult Session::dispatch(std::string_view id, json params, bool backgrou
   if (!params.is_null() && !params.is_object()) {
     return std::unexpected(
         EngineError::invalid_params(std::string(id), "params must be a JSON object"));
+  }
+  if (auto gate = automation::check(*spec, params); !gate) {
+    return std::unexpected(std::move(gate.error()));
   }
   if (command_hook) {
     auto hook_scope = jobs::render_authorization().scoped(command_hook);
