@@ -3,7 +3,9 @@
 //   /tmp/make_fuzz_corpus libs/raw/fuzz/corpus
 // TIFF: both byte orders, every field type, SubIFDs and an EXIF IFD, a loop,
 // a cut directory. Lossless JPEG: each predictor, restarts, a point
-// transform, four components, codes of up to 16 bits, a cut scan.
+// transform, four components, codes of up to 16 bits, a cut scan. Gain
+// maps: a list with a gain map and other opcodes. Planes: a DNG-like file
+// with strips, tiles of lossless JPEG, and a CR2.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "libs/raw/tests/fixtures/cr2_writer.hpp"
 #include "libs/raw/tests/fixtures/ljpeg_encoder.hpp"
 #include "libs/raw/tests/fixtures/tiff_writer.hpp"
 
@@ -94,5 +97,61 @@ int main(int argc, char** argv) {
   auto cut_scan = LjpegEncoder::encode(ramp(16, 16, 1, 16), 16, 16, 1, LjpegOptions{});
   cut_scan.resize(cut_scan.size() * 3 / 4);
   put(root / "ljpeg", "cut_scan", cut_scan);
+  // An opcode list: a 2x2 gain map and a warp.
+  std::vector<std::uint8_t> list = {0, 0, 0, 2};
+  const auto be = [&](std::vector<std::uint8_t>& v, std::uint32_t x) {
+    for (int i = 3; i >= 0; --i) v.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
+  };
+  std::vector<std::uint8_t> gm;
+  for (std::uint32_t v : {0u, 0u, 4u, 4u, 0u, 1u, 1u, 1u, 2u, 2u}) be(gm, v);
+  for (std::uint64_t v : {0x3FF0000000000000ull, 0x3FF0000000000000ull, 0ull, 0ull}) {
+    be(gm, static_cast<std::uint32_t>(v >> 32));
+    be(gm, static_cast<std::uint32_t>(v));
+  }
+  be(gm, 1);
+  for (int i = 0; i < 4; ++i) be(gm, 0x3FC00000);
+  for (std::uint32_t v : {9u, 0u, 0u, static_cast<std::uint32_t>(gm.size())}) be(list, v);
+  list.insert(list.end(), gm.begin(), gm.end());
+  for (std::uint32_t v : {1u, 0u, 0u, 0u}) be(list, v);
+  put(root / "gain_map", "list", list);
+  put(root / "gain_map", "params", gm);
+
+  // A DNG-like file: IFD0 with a CFA SubIFD of two strips, and a second
+  // SubIFD of lossless JPEG tiles.
+  {
+    TiffWriter w(true);
+    const auto i0 = w.add_ifd();
+    const auto strips = w.add_ifd();
+    const auto tiles = w.add_ifd();
+    w.ifd_offsets(i0, 330, {strips, tiles});
+    w.ints(i0, 50721, 9, {1, 0, 0, 0, 1, 0, 0, 0, 1});
+    for (auto i : {strips, tiles}) {
+      w.ints(i, 256, 4, {8});
+      w.ints(i, 257, 4, {4});
+      w.ints(i, 258, 3, {16});
+      w.ints(i, 262, 3, {32803});
+      w.ints(i, 33422, 1, {0, 1, 1, 2});
+    }
+    w.ints(strips, 259, 3, {1});
+    w.ints(strips, 278, 4, {2});
+    std::vector<std::uint8_t> half(8 * 2 * 2, 0x40);
+    w.block_offsets(strips, 273, {w.add_block(half), w.add_block(half)}, 279);
+    w.ints(tiles, 259, 3, {7});
+    w.ints(tiles, 322, 4, {4});
+    w.ints(tiles, 323, 4, {4});
+    LjpegOptions o;
+    const auto tile = LjpegEncoder::encode(ramp(4, 4, 1, 16), 4, 4, 1, o);
+    w.block_offsets(tiles, 324, {w.add_block(tile), w.add_block(tile)}, 325);
+    put(root / "read_plane", "dng", w.bytes());
+  }
+  {
+    Cr2Spec c;
+    c.width = 16;
+    c.height = 4;
+    c.raster = ramp(16, 4, 1, 14);
+    c.frame_width = 8;
+    c.sensor_info = std::vector<std::int64_t>{0, 0, 0, 0, 0, 2, 0, 15, 3};
+    put(root / "read_plane", "cr2", write_cr2(c));
+  }
   return 0;
 }
