@@ -12,7 +12,11 @@
 // is loaded once).
 
 #include "libs/color/color.hpp"
+#include "libs/doc/channel.hpp"
 #include "libs/doc/layer.hpp"
+#include "libs/doc/metadata.hpp"
+#include "libs/doc/pattern.hpp"
+#include "libs/doc/vector.hpp"
 #include "libs/format/convert/sink.hpp"
 #include "libs/format/lib.hpp"
 #include "libs/raster/shared_tile.hpp"
@@ -31,9 +35,13 @@
 #include <vector>
 
 namespace marblewick_format::manifest {
+struct ChannelM;
+struct EffectsM;
 struct LayerM;
 struct MaskM;
-struct EffectsM;
+struct MetadataM;
+struct NamedPathM;
+struct PatternM;
 struct SurfaceM;
 }  // namespace marblewick_format::manifest
 
@@ -77,6 +85,22 @@ class Loader {
   std::expected<marblewick_raster::Surface, FormatError> surface(const manifest::SurfaceM& record);
   std::expected<std::optional<marblewick_raster::Surface>, FormatError> opt_surface(
       const std::optional<manifest::SurfaceM>& record);
+
+  // An alpha or spot channel: its settings copied, the surface loaded.
+  std::expected<marblewick_doc::AlphaChannel, FormatError> channel(const manifest::ChannelM& record);
+
+  // The document's metadata: texts copied, EXIF, resources and global
+  // blocks fetched (block signatures and keys through key4).
+  std::expected<marblewick_doc::Metadata, FormatError> metadata(const manifest::MetadataM& record);
+
+  // A saved path: copied, its raw PSD data fetched.
+  std::expected<marblewick_doc::vector::NamedPath, FormatError> path(
+      const manifest::NamedPathM& record);
+
+  // A document pattern: its size checked (a side of 0 is corrupt, one above
+  // 30000 a passed limit), then the surface loaded.
+  std::expected<marblewick_doc::pattern::Pattern, FormatError> pattern(
+      const manifest::PatternM& record);
 
   // A layer style: items copied, raw PSD data fetched.
   std::expected<marblewick_doc::Effects, FormatError> effects(const manifest::EffectsM& record);

@@ -5,7 +5,11 @@
 #include "libs/format/convert/load.hpp"
 
 #include "libs/doc/ids.hpp"
+#include "libs/format/manifest/channel.hpp"
 #include "libs/format/manifest/layer.hpp"
+#include "libs/format/manifest/metadata.hpp"
+#include "libs/format/manifest/path.hpp"
+#include "libs/format/manifest/pattern.hpp"
 #include "libs/geom/bezier_mesh.hpp"
 
 #include <gtest/gtest.h>
@@ -318,6 +322,79 @@ TEST(LoadLayer, UnknownLayersAreDetachedWithTheTopBitSet) {
   ASSERT_TRUE(layer);
   EXPECT_EQ(loader.mapped_or_detached(3), layer->id.value);
   EXPECT_EQ(loader.mapped_or_detached(4), ~std::uint64_t{4});
+}
+
+}  // namespace
+}  // namespace marblewick_format::convert
+
+namespace marblewick_format::convert {
+namespace {
+
+TEST(LoadDocumentParts, ChannelsMetadataPathsAndPatterns) {
+  FakeFetch fetch;
+  fetch.objects[kTileA] = {5, 6};
+  Loader loader(fetch, true);
+
+  manifest::ChannelM spot;
+  spot.name = "Spot";
+  spot.surface = surface({ColorMode::Grayscale, SampleType::U8, false}, "00");
+  const marblewick_color::Color ink{ColorMode::Cmyk, {0.0f, 1.0f, 1.0f, 0.0f}, 1.0f};
+  spot.spot = std::pair{ink, 0.25f};
+  spot.opacity = 0.75f;
+  const auto channel = loader.channel(spot);
+  ASSERT_TRUE(channel) << error_text(channel.error());
+  EXPECT_EQ(channel->name, "Spot");
+  ASSERT_TRUE(channel->spot);
+  EXPECT_EQ(channel->spot->color, ink);
+  EXPECT_EQ(channel->spot->solidity, 0.25f);
+  EXPECT_EQ(channel->opacity, 0.75f);
+  EXPECT_EQ(channel->color, spot.color);
+
+  manifest::MetadataM metadata;
+  metadata.xmp = "<x/>";
+  metadata.exif = kTileA;
+  metadata.text = {{"Author", "me"}};
+  metadata.psd_resources = {{65535, "caption", kTileA}};
+  metadata.psd_global_blocks = {{"3842494D", "4c617972", kTileA}};
+  const auto meta = loader.metadata(metadata);
+  ASSERT_TRUE(meta) << error_text(meta.error());
+  EXPECT_EQ(meta->xmp, "<x/>");
+  EXPECT_EQ(*meta->exif->data, (std::vector<std::uint8_t>{5, 6}));
+  ASSERT_EQ(meta->psd_resources.size(), 1u);
+  EXPECT_EQ(meta->psd_resources[0].id, 65535);
+  EXPECT_EQ(meta->psd_resources[0].name, "caption");
+  ASSERT_EQ(meta->psd_global_blocks.size(), 1u);
+  EXPECT_EQ(meta->psd_global_blocks[0].signature, (std::array<std::uint8_t, 4>{'8', 'B', 'I', 'M'}));
+  EXPECT_EQ(meta->psd_global_blocks[0].key, (std::array<std::uint8_t, 4>{'L', 'a', 'y', 'r'}));
+  metadata.psd_global_blocks = {{"3842494D", "4c6179", kTileA}};
+  EXPECT_EQ(error_text(loader.metadata(metadata).error()),
+            "corrupt .mwick bundle: bad 4-byte key `4c6179`");
+
+  manifest::NamedPathM path{"Path 1", {}, kTileA};
+  const auto named = loader.path(path);
+  ASSERT_TRUE(named);
+  EXPECT_EQ(*named->psd_raw, (std::vector<std::uint8_t>{5, 6}));
+  path.psd_raw.reset();
+  EXPECT_FALSE(loader.path(path)->psd_raw);
+
+  const struct {
+    std::uint32_t width, height;
+    const char* error;  // null: loads
+  } patterns[] = {
+      {30000, 30000, nullptr},
+      {30001, 1, "limit exceeded: pattern `P` is 30001×1 px (max 30000 per side)"},
+      {0, 10, "corrupt .mwick bundle: pattern `P` is 0×10 px"},
+  };
+  for (const auto& c : patterns) {
+    const auto loaded = loader.pattern({"id", "P", c.width, c.height, surface(kRgb8, "000000")});
+    if (!c.error) {
+      ASSERT_TRUE(loaded) << error_text(loaded.error());
+      EXPECT_EQ(loaded->width, c.width);
+    } else {
+      ASSERT_FALSE(loaded);
+      EXPECT_EQ(error_text(loaded.error()), c.error);
+    }
+  }
 }
 
 }  // namespace
