@@ -76,8 +76,8 @@ std::expected<std::vector<std::uint16_t>, RawError> jpeg_xl_tile(const SegmentCo
   const auto feed = [&](std::size_t keep) {
     const std::size_t start = fed - keep;
     fed = std::min(bytes.size(), start + keep + kWindow);
+    // The input stays open: a stream that ends early asks for more.
     JxlDecoderSetInput(dec.get(), bytes.data() + start, fed - start);
-    if (fed == bytes.size()) JxlDecoderCloseInput(dec.get());
   };
   feed(0);
   JxlBasicInfo info{};
