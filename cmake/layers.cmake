@@ -36,6 +36,9 @@ mw_layer(marblewick_psd        libs/psd                 marblewick_base)
 # Camera raw decoding and sensor development: bytes in, sensor records and
 # developed pixels out; no document.
 mw_layer(marblewick_raw         libs/raw                 marblewick_base)
+# AF document reading: container, object stream and document model; bytes
+# in, a self-contained model out, no document.
+mw_layer(marblewick_affinity    libs/affinity            marblewick_base)
 mw_layer(zelvo_scratch          zelvo/zelvo-scratch      marblewick_base zelvo_startup)
 # A tile's pixels live in a scratch block and page through the scratch store.
 mw_layer(marblewick_raster      libs/raster              marblewick_base marblewick_geom
