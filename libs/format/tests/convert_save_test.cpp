@@ -138,6 +138,48 @@ TEST(ConvertSave, RawDataOnlyWhenNotEmpty) {
   EXPECT_EQ(m.psd_blocks[0], (manifest::PsdBlockM{"6c736374", "blob0#2"}));
 }
 
+TEST(ConvertSave, LayerPartsAndChildren) {
+  NamingSink sink;
+  const PixelFormat gray8{ColorMode::Grayscale, SampleType::U8, false};
+  doc::Layer raster = doc::Layer::raster("r", {ColorMode::Rgb, SampleType::U8, true});
+  std::get<doc::Raster>(raster.content).surface.fill_rect({0, 0, 1, 1}, std::vector<float>{1, 1, 1, 1});
+  raster.mask = doc::LayerMask{.surface = Surface::new_(gray8), .density = 0.5f, .feather = 2.0f,
+                               .enabled = false, .linked = true};
+  doc::video::VideoData video;
+  video.frames = {Surface::new_(gray8), Surface::new_(gray8)};
+  video.fps = 24.0f;
+  raster.video = video;
+  raster.xmp = doc::SharedText{std::make_shared<const std::string>("<x/>")};
+  // A copy shares its tile until either is edited.
+  doc::Layer copy = raster;
+  doc::Group group;
+  group.children = {raster, copy};
+  group.expanded = true;
+  const manifest::LayerM m = layer_m(doc::Layer::new_("g", std::move(group)), sink);
+
+  const auto& children = std::get<manifest::ContentM::Group>(m.content.value).children;
+  ASSERT_EQ(children.size(), 2u);
+  const auto& first = std::get<manifest::ContentM::Raster>(children[0].content.value).surface;
+  const auto& second = std::get<manifest::ContentM::Raster>(children[1].content.value).surface;
+  ASSERT_EQ(first.tiles.size(), 1u);
+  EXPECT_EQ(first.tiles, second.tiles);  // the shared tile is named once
+  EXPECT_TRUE(std::get<manifest::ContentM::Group>(m.content.value).expanded);
+  ASSERT_TRUE(children[0].mask.has_value());
+  EXPECT_EQ(children[0].mask->surface.default_pixel, "00");
+  EXPECT_EQ(children[0].mask->density, 0.5f);
+  EXPECT_EQ(children[0].mask->feather, 2.0f);
+  EXPECT_FALSE(children[0].mask->enabled);
+  ASSERT_TRUE(children[0].video.has_value());
+  EXPECT_EQ(children[0].video->frames.size(), 2u);
+  EXPECT_EQ(children[0].video->original_frames, std::nullopt);
+  EXPECT_EQ(children[0].video->fps, 24.0f);
+  EXPECT_EQ(children[0].xmp, "<x/>");
+  EXPECT_EQ(children[0].id, raster.id.value);
+  EXPECT_EQ(m.mask, std::nullopt);
+  EXPECT_EQ(m.video, std::nullopt);
+  EXPECT_EQ(m.xmp, std::nullopt);
+}
+
 TEST(ConvertSave, SmartSources) {
   NamingSink sink;
   doc::SmartObject smart;
