@@ -73,6 +73,11 @@ std::optional<std::array<double, 9>> usable_perspective(
 
 }  // namespace
 
+FormatError too_deep() {
+  return FormatError::limit_exceeded(
+      fmt::format("layer groups nested deeper than {}", kMaxGroupDepth));
+}
+
 std::expected<std::vector<std::uint8_t>, FormatError> unhex(std::string_view text) {
   const auto bad = [&] { return corrupt<std::vector<std::uint8_t>>(fmt::format("bad hex `{}`", text)); };
   if (text.size() % 2 != 0) return bad();
@@ -299,10 +304,7 @@ std::expected<marblewick_doc::LayerContent, FormatError> Loader::content(
 }
 
 std::expected<Layer, FormatError> Loader::layer(const manifest::LayerM& record, std::size_t depth) {
-  if (depth > kMaxGroupDepth) {
-    return std::unexpected(FormatError::limit_exceeded(
-        fmt::format("layer groups nested deeper than {}", kMaxGroupDepth)));
-  }
+  if (depth > kMaxGroupDepth) return std::unexpected(too_deep());
   std::vector<Layer> children;
   if (const auto* group = std::get_if<manifest::ContentM::Group>(&record.content.value)) {
     children.reserve(group->children.size());

@@ -13,6 +13,8 @@
 
 #include "libs/color/color.hpp"
 #include "libs/doc/channel.hpp"
+#include "libs/doc/comps.hpp"
+#include "libs/doc/document.hpp"
 #include "libs/doc/layer.hpp"
 #include "libs/doc/metadata.hpp"
 #include "libs/doc/pattern.hpp"
@@ -36,7 +38,9 @@
 
 namespace marblewick_format::manifest {
 struct ChannelM;
+struct DocM;
 struct EffectsM;
+struct LayerCompM;
 struct LayerM;
 struct MaskM;
 struct MetadataM;
@@ -49,6 +53,9 @@ namespace marblewick_format::convert {
 
 // Deepest group nesting below the top level, both saving and loading.
 inline constexpr std::size_t kMaxGroupDepth = 100;
+
+// LimitExceeded "layer groups nested deeper than 100".
+FormatError too_deep();
 
 // Bytes from hexadecimal text in either case; an odd length or any other
 // character fails with Corrupt "bad hex `{}`" naming the whole text.
@@ -65,6 +72,19 @@ class Loader {
   Loader(Fetch& fetch, bool keep_ids) : fetch_(fetch), keep_ids_(keep_ids) {}
 
   bool keep_ids() const { return keep_ids_; }
+
+  // A whole document record. With keep_ids set, the largest stored id (the
+  // document's, every layer's and every smart object's contents id) decides
+  // first: kept when the id counter can be raised past it by at most
+  // 10,000,000, else keep_ids is cleared and everything gets fresh ids.
+  // Then the layers, channels, metadata, paths, patterns and comps; slices
+  // and variables follow the loaded layer ids.
+  std::expected<marblewick_doc::Document, FormatError> document(const manifest::DocM& record);
+
+  // A layer comp: each state's layer id mapped to its loaded layer, or
+  // detached when no loaded layer had it; appearances' styles loaded.
+  std::expected<marblewick_doc::comps::LayerComp, FormatError> comp(
+      const manifest::LayerCompM& record);
 
   // One layer record at `depth` (0 for the top level): a group's children
   // first, then the layer itself. Deeper than kMaxGroupDepth fails with

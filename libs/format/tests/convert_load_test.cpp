@@ -6,6 +6,8 @@
 
 #include "libs/doc/ids.hpp"
 #include "libs/format/manifest/channel.hpp"
+#include "libs/format/manifest/comps.hpp"
+#include "libs/format/manifest/document.hpp"
 #include "libs/format/manifest/layer.hpp"
 #include "libs/format/manifest/metadata.hpp"
 #include "libs/format/manifest/path.hpp"
@@ -395,6 +397,102 @@ TEST(LoadDocumentParts, ChannelsMetadataPathsAndPatterns) {
       EXPECT_EQ(error_text(loaded.error()), c.error);
     }
   }
+}
+
+manifest::DocM two_layer_document(std::uint64_t base) {
+  manifest::DocM doc;
+  doc.id = base;
+  doc.name = "D";
+  doc.size = {64, 32};
+  manifest::LayerM group = raster_layer(base + 1);
+  manifest::ContentM::Group g;
+  g.children = {raster_layer(base + 2), smart_layer(base + 3, base + 4, "/s")};
+  group.content.value = std::move(g);
+  doc.layers = {std::move(group)};
+  manifest::LayerCompM comp;
+  comp.id = 1;
+  comp.states = {{base + 2, true, std::nullopt, std::nullopt}, {999, false, std::nullopt, std::nullopt}};
+  doc.layer_comps = {comp};
+  marblewick_doc::slices::Slice follows;
+  follows.origin = marblewick_doc::slices::SliceOrigin::Layer;
+  follows.layer = marblewick_doc::LayerId{base + 2};
+  marblewick_doc::slices::Slice lost = follows;
+  lost.layer = marblewick_doc::LayerId{998};
+  doc.slices.list = {follows, lost};
+  doc.variables.defs = {{"v", marblewick_doc::LayerId{base + 1}, marblewick_doc::variables::Visibility{}},
+                        {"w", marblewick_doc::LayerId{997}, marblewick_doc::variables::Visibility{}}};
+  return doc;
+}
+
+// Where the loaded references point, whatever ids the load chose.
+void expect_references_follow(const marblewick_doc::Document& doc) {
+  const marblewick_doc::Layer& group = doc.layers.at(0);
+  const marblewick_doc::Layer& child = group.children()->at(0);
+  const auto& states = doc.layer_comps.at(0).states;
+  EXPECT_EQ(states[0].layer, child.id);
+  EXPECT_EQ(states[1].layer.value, ~std::uint64_t{999});
+  EXPECT_EQ(doc.slices.list[0].layer, child.id);
+  EXPECT_EQ(doc.slices.list[0].origin, marblewick_doc::slices::SliceOrigin::Layer);
+  EXPECT_FALSE(doc.slices.list[1].layer);
+  EXPECT_EQ(doc.slices.list[1].origin, marblewick_doc::slices::SliceOrigin::User);
+  EXPECT_EQ(doc.width, 64u);
+  EXPECT_EQ(doc.height, 32u);
+}
+
+TEST(LoadDocument, StoredIdsBehindTheCounterAreKept) {
+  FakeFetch fetch;
+  const std::uint64_t before = marblewick_doc::next_id();
+  Loader loader(fetch, true);
+  const auto doc = loader.document(two_layer_document(0));
+  ASSERT_TRUE(doc) << error_text(doc.error());
+  EXPECT_TRUE(loader.keep_ids());
+  EXPECT_EQ(doc->id.value, 0u);
+  EXPECT_EQ(doc->layers[0].id.value, 1u);
+  EXPECT_EQ(smart_of(doc->layers[0].children()->at(1)).contents_id.value, 4u);
+  expect_references_follow(*doc);
+  EXPECT_EQ(doc->variables.defs[0].layer.value, 1u);
+  EXPECT_EQ(doc->variables.defs[1].layer.value, 997u);  // kept ids leave variables as stored
+  // One id drawn for the decision, nothing raised.
+  EXPECT_EQ(marblewick_doc::next_id(), before + 2);
+}
+
+TEST(LoadDocument, StoredIdsJustAheadRaiseTheCounter) {
+  FakeFetch fetch;
+  const std::uint64_t base = marblewick_doc::next_id();
+  Loader loader(fetch, true);
+  const auto doc = loader.document(two_layer_document(base + 1));
+  ASSERT_TRUE(doc) << error_text(doc.error());
+  EXPECT_TRUE(loader.keep_ids());
+  EXPECT_EQ(doc->layers[0].id.value, base + 2);
+  EXPECT_GT(marblewick_doc::next_id(), base + 5);
+  expect_references_follow(*doc);
+}
+
+TEST(LoadDocument, StoredIdsFarAheadGetFreshIds) {
+  FakeFetch fetch;
+  const std::uint64_t base = marblewick_doc::next_id() + 20000000;
+  Loader loader(fetch, true);
+  const auto doc = loader.document(two_layer_document(base));
+  ASSERT_TRUE(doc) << error_text(doc.error());
+  EXPECT_FALSE(loader.keep_ids());
+  EXPECT_LT(doc->id.value, base);
+  EXPECT_LT(doc->layers[0].id.value, base);
+  EXPECT_LT(smart_of(doc->layers[0].children()->at(1)).contents_id.value, base);
+  expect_references_follow(*doc);
+  EXPECT_EQ(doc->variables.defs[0].layer, doc->layers[0].id);
+  EXPECT_EQ(doc->variables.defs[1].layer.value, ~std::uint64_t{997});
+  EXPECT_LT(marblewick_doc::next_id(), base);
+}
+
+TEST(LoadDocument, TooDeepTreesFailBeforeAnythingLoads) {
+  FakeFetch fetch;
+  Loader loader(fetch, true);
+  manifest::DocM doc;
+  doc.layers = {nested(101)};
+  EXPECT_EQ(error_text(loader.document(doc).error()),
+            "limit exceeded: layer groups nested deeper than 100");
+  doc.layers = {nested(100)};
+  EXPECT_TRUE(loader.document(doc));
 }
 
 }  // namespace
