@@ -441,6 +441,7 @@ void expect_references_follow(const marblewick_doc::Document& doc) {
 
 TEST(LoadDocument, StoredIdsBehindTheCounterAreKept) {
   FakeFetch fetch;
+  marblewick_doc::raise_next_id(100);  // the stored ids 0 to 4 lie behind it
   const std::uint64_t before = marblewick_doc::next_id();
   Loader loader(fetch, true);
   const auto doc = loader.document(two_layer_document(0));
