@@ -1,5 +1,6 @@
 // Writes the seed corpora of the fuzz targets from the test fixtures:
-//   g++ -std=c++23 -I. libs/raw/tools/make_fuzz_corpus.cpp -o /tmp/make_fuzz_corpus
+//   g++ -std=c++23 -I. libs/raw/tools/make_fuzz_corpus.cpp libs/raw/*.cpp libs/raw/sensor/*.cpp \
+//       libs/base/*.cpp -lfmt -ltbb -lz -lturbojpeg -ljxl -o /tmp/make_fuzz_corpus
 //   /tmp/make_fuzz_corpus libs/raw/fuzz/corpus
 // TIFF: both byte orders, every field type, SubIFDs and an EXIF IFD, a loop,
 // a cut directory. Lossless JPEG: each predictor, restarts, a point
@@ -15,6 +16,7 @@
 
 #include "libs/raw/tests/fixtures/cr2_writer.hpp"
 #include "libs/raw/tests/fixtures/ljpeg_encoder.hpp"
+#include "libs/raw/tests/fixtures/nef_encoder.hpp"
 #include "libs/raw/tests/fixtures/tiff_writer.hpp"
 
 namespace {
@@ -152,6 +154,19 @@ int main(int argc, char** argv) {
     c.frame_width = 8;
     c.sensor_info = std::vector<std::int64_t>{0, 0, 0, 0, 0, 2, 0, 15, 3};
     put(root / "read_plane", "cr2", write_cr2(c));
+  }
+  // NEF: the 4-byte choice header (size, depth, curve, predictors), then
+  // data coded with the matching tree.
+  for (int variant = 0; variant < 4; ++variant) {
+    const bool fourteen = variant & 1, curve = variant & 2;
+    const std::uint8_t seed = 7;
+    std::vector<std::uint8_t> nef = {15, 9, static_cast<std::uint8_t>(variant), seed};
+    std::vector<std::int32_t> values(16 * 10);
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<std::int32_t>((i * 37) % (curve ? 113 : 4096));
+    const std::array<std::int32_t, 4> pred = {seed, seed * 2, seed * 3, seed * 4};
+    const auto coded = nef_encode(values, 16, 10, marblewick_raw::nefc::tree(curve, fourteen ? 14 : 12), pred);
+    nef.insert(nef.end(), coded.begin(), coded.end());
+    put(root / "nefc", "tree_" + std::to_string(variant), nef);
   }
   return 0;
 }
