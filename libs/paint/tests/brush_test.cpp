@@ -163,6 +163,17 @@ TEST(Sections, ReadRules) {
   EXPECT_TRUE(json::read_text<Pattern>(R"({"procedural":{"style":"dots","size":3,"seed":4,"x":1}})"));
 }
 
+TEST(Pattern, StoredWrittenAsTileWhenLoaded) {
+  const auto full = std::make_shared<const tile::GrayTile>(1, 1, std::vector<std::uint16_t>{7});
+  Texture texture;
+  texture.pattern.value = StoredPattern{tile::StoredTile{"k", 1, 1, full, full}};
+  auto back = json::read_text<Texture>(json::to_text(texture));
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(back->pattern, (Pattern{TilePattern{*full}}));
+  EXPECT_FALSE(json::read_text<Pattern>(R"("tile")"));
+  EXPECT_FALSE(json::read_text<Pattern>(R"({"procedural":{"style":"Paper","size":1,"seed":1}})"));
+}
+
 TEST(Pose, WireForm) {
   const auto both = json::read_text<Pose>(R"({"overrideTilt":true})");
   EXPECT_TRUE(both->overrideTiltX && both->overrideTiltY);
