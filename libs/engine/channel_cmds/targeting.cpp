@@ -2,6 +2,7 @@
 
 #include "libs/base/num_cast.hpp"
 #include "libs/engine/channel_cmds/routing.hpp"
+#include "libs/engine/commands/readers.hpp"
 #include "libs/engine/session.hpp"
 
 #include <nlohmann/json.hpp>
@@ -52,8 +53,8 @@ CommandTarget target_of(const nlohmann::json& params) {
   }
   if (it->is_object()) {
     const auto channel = it->find("channel");
-    if (channel != it->end() && channel->is_number_unsigned()) {
-      return {CommandTarget::Alpha, channel->get<std::uint64_t>()};
+    if (channel != it->end()) {
+      if (const auto n = commands::non_negative(*channel)) return {CommandTarget::Alpha, *n};
     }
   }
   return {};

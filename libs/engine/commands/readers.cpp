@@ -126,6 +126,14 @@ std::expected<void, EngineError> check(std::string_view id, const json& value, i
 
 }  // namespace
 
+std::optional<std::uint64_t> non_negative(const json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+  if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
+    return static_cast<std::uint64_t>(value.get<std::int64_t>());
+  }
+  return std::nullopt;
+}
+
 EngineError bad(std::string_view id, std::string_view message) {
   return EngineError::invalid_params(std::string(id), std::string(message));
 }
@@ -134,7 +142,7 @@ std::expected<std::optional<marblewick_doc::LayerId>, EngineError> explicit_laye
     const Session& session, const json& params) {
   const json* v = member(params, "layer");
   if (v == nullptr || v->is_null()) return std::nullopt;
-  if (v->is_number_unsigned()) return marblewick_doc::LayerId{v->get<std::uint64_t>()};
+  if (const auto n = non_negative(*v)) return marblewick_doc::LayerId{*n};
   if (v->is_number()) {
     return std::unexpected(
         EngineError::message(fmt::format("layer id {} is not a non-negative integer", v->dump())));
@@ -254,9 +262,7 @@ std::expected<std::optional<std::int32_t>, EngineError> int_i32(std::string_view
 std::expected<std::uint32_t, EngineError> u32_id(std::string_view id, std::string_view key,
                                                  const json& value) {
   constexpr std::uint64_t MAX = std::numeric_limits<std::uint32_t>::max();
-  if (value.is_number_unsigned() && value.get<std::uint64_t>() <= MAX) {
-    return static_cast<std::uint32_t>(value.get<std::uint64_t>());
-  }
+  if (const auto n = non_negative(value); n && *n <= MAX) return static_cast<std::uint32_t>(*n);
   return std::unexpected(
       bad(id, fmt::format("`{}` = {} is not a valid id (0..={})", key, value.dump(), MAX)));
 }

@@ -28,6 +28,10 @@ namespace marblewick_engine::commands {
 
 using Color4 = std::array<float, 4>;
 
+// A JSON integer that is not negative, however it is stored (parsed
+// values are unsigned; values built in code may be signed).
+std::optional<std::uint64_t> non_negative(const nlohmann::json& value);
+
 // InvalidParams for `id` with `message`.
 EngineError bad(std::string_view id, std::string_view message);
 

@@ -72,8 +72,9 @@ struct CommandContextReset {
 std::optional<LayerId> layer_in(const json& params) {
   if (!params.is_object()) return std::nullopt;
   const auto it = params.find("layer");
-  if (it == params.end() || !it->is_number_unsigned()) return std::nullopt;
-  return LayerId{it->get<std::uint64_t>()};
+  if (it == params.end()) return std::nullopt;
+  const std::optional<std::uint64_t> n = commands::non_negative(*it);
+  return n ? std::optional<LayerId>(LayerId{*n}) : std::nullopt;
 }
 
 }  // namespace

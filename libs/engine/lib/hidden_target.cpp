@@ -2,6 +2,7 @@
 
 #include "libs/engine/channel_cmds/routing.hpp"
 #include "libs/engine/channel_cmds/targeting.hpp"
+#include "libs/engine/commands/readers.hpp"
 #include "libs/engine/session.hpp"
 
 #include <nlohmann/json.hpp>
@@ -35,7 +36,9 @@ std::optional<std::string> refusal(const Session& session, std::string_view id,
   std::optional<LayerId> layer = state->active_layer;
   if (copy.is_object()) {
     const auto it = copy.find("layer");
-    if (it != copy.end() && it->is_number_unsigned()) layer = LayerId{it->get<std::uint64_t>()};
+    if (it != copy.end()) {
+      if (const auto n = commands::non_negative(*it)) layer = LayerId{*n};
+    }
   }
   if (!layer) return std::nullopt;
   const std::optional<marblewick_doc::IndexPath> path = state->doc->path_of(*layer);

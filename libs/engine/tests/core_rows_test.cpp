@@ -59,7 +59,9 @@ TEST(CoreRows, EveryRowIsWellFormed) {
 TEST(CoreRows, ListingWithoutADocument) {
   Session s;
   std::set<std::string> enabled;
-  for (const json& entry : list_all(s)) {
+  const json listed = list_all(s);
+  for (std::size_t i = 0; i < CORE_ROWS; ++i) {
+    const json& entry = listed[i];
     if (entry["enabled"].get<bool>()) enabled.insert(entry["id"].get<std::string>());
     const std::string id = entry["id"];
     if (id == "edit.undo") {

@@ -206,3 +206,39 @@ TEST(JobRun, CrashedWorkerAndChangedDocument) {
 
 }  // namespace
 }  // namespace marblewick_engine::jobs
+
+namespace marblewick_engine::jobs {
+namespace {
+
+TEST(JobCommands, ListAndCancel) {
+  Session s;
+  for (JobId id : {1, 2, 3}) {
+    Running job;
+    job.id = id;
+    job.command = id == 3 ? "file.print" : "filter.x";
+    job.label = "job";
+    s.jobs.running.push_back(std::move(job));
+  }
+  auto cancelled = s.execute("jobs.cancel", nlohmann::json::object());
+  ASSERT_TRUE(cancelled);
+  EXPECT_EQ(*cancelled, (nlohmann::json{{"cancelled", 2}}));
+  EXPECT_EQ(s.execute("jobs.cancel", nlohmann::json{{"job", 3}}).error().text(),
+            "printing cannot be cancelled here; use the system print queue");
+  EXPECT_EQ(s.execute("jobs.cancel", nlohmann::json{{"job", 9}}).error().text(), "no running job 9");
+  EXPECT_EQ(s.execute("jobs.cancel", nlohmann::json{{"job", "1"}}).error().text(),
+            "invalid parameters for `jobs.cancel`: `job` must be a job id");
+
+  auto listed = s.execute("jobs.list", nlohmann::json());
+  ASSERT_TRUE(listed);
+  const nlohmann::json& jobs = (*listed)["jobs"];
+  ASSERT_EQ(jobs.size(), 3u);
+  EXPECT_EQ(jobs[0]["id"], 3);
+  EXPECT_EQ(jobs[0]["state"], "running");
+  EXPECT_EQ(jobs[1]["state"], "cancelled");
+  EXPECT_TRUE(jobs[1]["document"].is_null());
+  EXPECT_FALSE(jobs[1].contains("result"));
+  EXPECT_FALSE(jobs[1].contains("error"));
+}
+
+}  // namespace
+}  // namespace marblewick_engine::jobs

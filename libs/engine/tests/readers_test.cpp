@@ -206,3 +206,18 @@ TEST(CheckF32Values, NumbersAndDepth) {
 
 }  // namespace
 }  // namespace marblewick_engine::commands
+
+namespace marblewick_engine::commands {
+namespace {
+
+TEST(NonNegative, StoredEitherWay) {
+  EXPECT_EQ(non_negative(nlohmann::json(3)), 3u);  // built in code: signed
+  EXPECT_EQ(non_negative(nlohmann::json::parse("3")), 3u);
+  EXPECT_EQ(non_negative(nlohmann::json(-1)), std::nullopt);
+  EXPECT_EQ(non_negative(nlohmann::json(3.0)), std::nullopt);
+  Session s;
+  EXPECT_EQ(explicit_layer(s, nlohmann::json{{"layer", 4}}).value(), marblewick_doc::LayerId{4});
+}
+
+}  // namespace
+}  // namespace marblewick_engine::commands
