@@ -72,7 +72,9 @@ TEST(CoreRows, ListingWithoutADocument) {
       EXPECT_EQ(entry["disabledReason"], "no document open");
       EXPECT_TRUE(entry["needsDocument"].get<bool>());
     }
-    if (id == "select.deselect") EXPECT_EQ(entry["disabledReason"], "no selection");
+    if (id == "select.deselect") {
+      EXPECT_EQ(entry["disabledReason"], "no selection");
+    }
   }
   EXPECT_EQ(enabled, (std::set<std::string>{"file.new", "tools.setColors", "tools.swapColors",
                                             "tools.defaultColors", "session.inspect",
@@ -152,7 +154,9 @@ TEST(AdjustmentRows, PairsInKindOrder) {
   std::vector<std::string_view> with_shortcut;
   for (const CommandSpec& row : rows) {
     if (row.shortcut) with_shortcut.push_back(row.id);
-    if (row.id.starts_with("layer.")) EXPECT_FALSE(row.shortcut.has_value()) << row.id;
+    if (row.id.starts_with("layer.")) {
+      EXPECT_FALSE(row.shortcut.has_value()) << row.id;
+    }
   }
   EXPECT_EQ(with_shortcut, (std::vector<std::string_view>{
                                "image.adjustments.levels", "image.adjustments.curves",
