@@ -48,8 +48,10 @@ std::expected<marblewick_doc::AlphaChannel, FormatError> Loader::channel(
     const manifest::ChannelM& record) {
   auto pixels = surface(record.surface);
   if (!pixels) return std::unexpected(std::move(pixels.error()));
-  marblewick_doc::AlphaChannel out{.name = record.name, .surface = std::move(*pixels)};
-  if (record.spot) out.spot = marblewick_doc::SpotInk{record.spot->first, record.spot->second};
+  std::optional<marblewick_doc::SpotInk> spot;
+  if (record.spot) spot = marblewick_doc::SpotInk{record.spot->first, record.spot->second};
+  marblewick_doc::AlphaChannel out{
+      .name = record.name, .surface = std::move(*pixels), .spot = std::move(spot)};
   out.color = record.color;
   out.opacity = record.opacity;
   out.indicates = record.indicates;
