@@ -39,7 +39,9 @@ TEST_F(StorePreview, ListsWhatTheOptionsCarryInOrder) {
   EXPECT_EQ(both[1].first, "composite/preview.png");
   EXPECT_EQ(text(both[1].second), "PNG 3 4");
 
-  const auto composite = previews({.composite = image(1, 1)}).value();
+  SaveOptions composite_only;
+  composite_only.composite = image(1, 1);
+  const auto composite = previews(composite_only).value();
   ASSERT_EQ(composite.size(), 1u);
   EXPECT_EQ(composite[0].first, "composite/preview.png");
 }
