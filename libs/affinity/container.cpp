@@ -49,9 +49,15 @@ std::uint8_t method_flags(std::uint8_t code) {
   }
 }
 
+// The id map holds up to 4,194,304 of these: kept small, without the name.
 struct IdRecord {
   std::uint64_t generation = 0;
-  std::optional<Entry> entry;  // nothing: removed
+  std::uint64_t data_offset = 0;
+  std::uint64_t decoded_size = 0;
+  std::uint64_t stored_size = 0;
+  std::uint32_t checksum = 0;
+  std::uint8_t flags = 0;
+  bool live = false;  // false: removed
 };
 
 }  // namespace
@@ -111,17 +117,16 @@ std::expected<Archive, Error> Archive::open(std::span<const std::byte> file, Rea
       const std::uint8_t kind = std::uint8_t(start[4]);
       if (kind > 2) return std::unexpected(Error::damaged("unknown allocation record"));
       pos += 5;
-      std::optional<Entry> entry;
+      IdRecord record{.generation = generation};
       if (kind != 2) {
         AF_TRY(fixed, range(file, pos, 29));
-        Entry e;
-        e.id = id;
-        e.data_offset = bytes::le<std::uint64_t>(fixed);
-        e.decoded_size = bytes::le<std::uint64_t>(fixed.subspan(8));
-        e.stored_size = bytes::le<std::uint64_t>(fixed.subspan(16));
-        e.checksum = bytes::le<std::uint32_t>(fixed.subspan(24));
+        record.live = true;
+        record.data_offset = bytes::le<std::uint64_t>(fixed);
+        record.decoded_size = bytes::le<std::uint64_t>(fixed.subspan(8));
+        record.stored_size = bytes::le<std::uint64_t>(fixed.subspan(16));
+        record.checksum = bytes::le<std::uint32_t>(fixed.subspan(24));
         const std::uint8_t code = std::uint8_t(fixed[28]);
-        e.flags = method_codes ? method_flags(code) : code;
+        record.flags = method_codes ? method_flags(code) : code;
         pos += 29;
         AF_TRY(skipped, range(file, pos, extra));
         (void)skipped;
@@ -140,15 +145,14 @@ std::expected<Archive, Error> Archive::open(std::span<const std::byte> file, Rea
             names.emplace(id, std::move(name));
           }
         }
-        entry = std::move(e);
       }
       auto found = ids.find(id);
       if (found != ids.end()) {
         if (found->second.generation >= generation) continue;
-        found->second = IdRecord{generation, std::move(entry)};
+        found->second = record;
       } else {
         if (ids.size() == kMaxEntryIds) return std::unexpected(Error::limit("too many archive entries"));
-        ids.emplace(id, IdRecord{generation, std::move(entry)});
+        ids.emplace(id, record);
       }
     }
     for (std::uint16_t t = 0; t < trailers; ++t) {
@@ -164,7 +168,7 @@ std::expected<Archive, Error> Archive::open(std::span<const std::byte> file, Rea
   // Two live ids with one name: the higher generation wins, then the lower id.
   std::unordered_map<std::string_view, std::pair<std::uint64_t, std::uint32_t>> winners;
   for (const auto& [id, record] : ids) {
-    if (!record.entry) continue;
+    if (!record.live) continue;
     auto name = names.find(id);
     if (name == names.end()) continue;
     auto [it, fresh] = winners.try_emplace(name->second, record.generation, id);
@@ -174,8 +178,8 @@ std::expected<Archive, Error> Archive::open(std::span<const std::byte> file, Rea
     }
   }
   for (const auto& [name, winner] : winners) {
-    Entry e = *ids.at(winner.second).entry;
-    e.name = std::string(name);
+    const IdRecord& r = ids.at(winner.second);
+    Entry e{std::string(name), r.data_offset, r.decoded_size, r.stored_size, winner.second, r.checksum, r.flags};
     a.entries_.emplace(e.name, std::move(e));
   }
   return a;

@@ -412,3 +412,53 @@ TEST(AffinityContainer, PredictedEntryChecksumIsOverTheResult) {
 
 }  // namespace
 }  // namespace marblewick_affinity::container
+
+namespace marblewick_affinity::container {
+namespace {
+
+TEST(AffinityContainer, NameBytesLimit) {
+  // 512 names of 65535 bytes stay within 32 MiB; 513 pass it.
+  for (std::uint32_t count : {512u, 513u}) {
+    testing::ContainerBuilder f;
+    std::vector<testing::Record> records(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      records[i].id = i;
+      records[i].name.assign(65535, char('a' + i % 26));
+      records[i].name[0] = char('A' + i % 26);
+    }
+    f.link({f.table(records)});
+    auto a = Archive::open(f.bytes(), ReadLimits{});
+    if (count == 512) {
+      EXPECT_TRUE(a);
+    } else {
+      ASSERT_FALSE(a);
+      EXPECT_EQ(a.error(), Error::limit("archive entry names too large"));
+    }
+  }
+}
+
+TEST(AffinityContainer, EntryIdLimit) {
+  for (std::size_t count : {kMaxEntryIds, kMaxEntryIds + 1}) {
+    // One table of removal records, written straight after its head.
+    testing::ContainerBuilder f;
+    const auto t = f.table({});
+    f.link({t});
+    testing::patch(f.bytes(), t + 44, count, 4);
+    f.bytes().reserve(f.bytes().size() + 5 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+      testing::put(f.bytes(), i, 4);
+      f.bytes().push_back(std::byte{2});
+    }
+    auto a = Archive::open(f.bytes(), ReadLimits{});
+    if (count == kMaxEntryIds) {
+      ASSERT_TRUE(a);
+      EXPECT_TRUE(a->entries().empty());
+    } else {
+      ASSERT_FALSE(a);
+      EXPECT_EQ(a.error(), Error::limit("too many archive entries"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace marblewick_affinity::container
