@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "libs/raw/tests/fixtures/cr2_writer.hpp"
+#include "libs/raw/tests/fixtures/cr3_writer.hpp"
 #include "libs/raw/tests/fixtures/ljpeg_encoder.hpp"
 #include "libs/raw/tests/fixtures/nef_encoder.hpp"
 #include "libs/raw/tests/fixtures/tiff_writer.hpp"
@@ -167,6 +168,20 @@ int main(int argc, char** argv) {
     const auto coded = nef_encode(values, 16, 10, marblewick_raw::nefc::tree(curve, fourteen ? 14 : 12), pred);
     nef.insert(nef.end(), coded.begin(), coded.end());
     put(root / "nefc", "tree_" + std::to_string(variant), nef);
+  }
+  // CR3: a preview box, a JPEG track into an mdat and an orientation.
+  {
+    const Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 8, 0, 16, 0, 32, 1, 1, 0x11, 0, 0xFF, 0xD9};
+    const Bytes ftyp = box("ftyp", Bytes{'c', 'r', 'x', ' ', 0, 0, 0, 1});
+    const Bytes prvw = box("PRVW", concat({words({0, 0, 0, static_cast<std::uint32_t>(jpeg.size())}), jpeg}));
+    const Bytes uuid_b = uuid_box(kCanonUuidB, concat({Bytes(8, 0), prvw}));
+    TiffWriter t(true);
+    t.ints(t.add_ifd(), 274, 3, {6});
+    const Bytes cmt1 = box("CMT1", t.bytes());
+    Bytes moov = box("moov", concat({uuid_box(kCanonUuidA, cmt1), jpeg_track(0, 0)}));
+    const auto offset = static_cast<std::uint32_t>(ftyp.size() + uuid_b.size() + moov.size() + 8);
+    moov = box("moov", concat({uuid_box(kCanonUuidA, cmt1), jpeg_track(offset, static_cast<std::uint32_t>(jpeg.size()))}));
+    put(root / "cr3", "previews", concat({ftyp, uuid_b, moov, box("mdat", jpeg)}));
   }
   return 0;
 }
