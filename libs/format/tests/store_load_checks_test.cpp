@@ -1,3 +1,4 @@
+#include "libs/format/manifest/document.hpp"
 #include "libs/format/store/load_checks.hpp"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ TEST(StoreLoadChecks, FormatVersions) {
        FormatError::corrupt("format_version out of range")},
   };
   for (const auto& c : cases) {
-    const auto checked = check_format_version(nlohmann::json::parse(c.root));
+    const auto checked = manifest::check_format_version(nlohmann::json::parse(c.root));
     if (c.error) {
       ASSERT_FALSE(checked) << c.root;
       EXPECT_EQ(checked.error(), *c.error) << c.root;

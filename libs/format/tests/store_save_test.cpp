@@ -1,4 +1,4 @@
-// Saving whole documents: content addressing holds for every object
+// Saving whole documents: both forms reopen equal, content addressing holds for every object
 // (checked with the zstd and b3sum tools), a second save with one writer
 // hashes and compresses nothing, the archive passes other ZIP readers, and
 // the preparation's refusals.
@@ -121,6 +121,22 @@ TEST(StoreSave, SharedContentIsOneObject) {
   EXPECT_EQ(saved->stats.tiles_written, 4u);
   EXPECT_EQ(saved->stats.blobs_written, 3u);
   EXPECT_EQ(object_names(saved->bytes).size(), 7u);
+}
+
+TEST(StoreSave, ZipAndFolderFormsReopenEqual) {
+  const Document doc = fixture();
+  marblewick_testing::TempFolder tmp;
+  const auto path = write_file(tmp.path() / "doc.mwick", save_to_bytes(doc, {}).value());
+  const auto zip_loaded = load_path_with(path, LoadLimits{});
+  ASSERT_TRUE(zip_loaded) << zip_loaded.error().message();
+  EXPECT_EQ(*zip_loaded, doc);
+
+  MwickWriter writer;
+  const auto stats = writer.save_dir_with(doc, tmp.path() / "bundle.mwick", {});
+  ASSERT_TRUE(stats) << stats.error().message();
+  const auto dir_loaded = load_path_with(tmp.path() / "bundle.mwick", LoadLimits{});
+  ASSERT_TRUE(dir_loaded) << dir_loaded.error().message();
+  EXPECT_EQ(*dir_loaded, doc);
 }
 
 TEST(StoreSave, ASecondSaveHashesAndCompressesNothing) {
