@@ -113,6 +113,12 @@ std::expected<SensorPlane, RawError> read_plane(const tiff::Tiff& t, std::span<c
   plane.height = *height;
   plane.samples_per_pixel = spp;
   plane.bits_per_sample = bits;
+  // One segment that is exactly the plane (a single strip) is the plane.
+  if (results.size() == 1 && results[0] && (*list)[0].x == 0 && (*list)[0].y == 0 && (*list)[0].width == *width &&
+      results[0]->size() == plane_values) {
+    plane.samples = std::move(*results[0]);
+    return plane;
+  }
   plane.samples.assign(static_cast<std::size_t>(plane_values), 0);
   for (std::size_t k = 0; k < results.size(); ++k) {
     if (!results[k]) return std::unexpected(results[k].error());
