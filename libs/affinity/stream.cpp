@@ -144,12 +144,45 @@ class Parser {
   }
   std::uint64_t left() const { return bytes_.size() - pos_; }
 
+  // Small reads for the recursive functions below, which keep lean frames
+  // (bodies nest 384 deep on 2 MiB stacks, also under sanitizers): a
+  // failure is stored in `error_` and the read gives false.
+  bool read_u8(std::uint8_t& out);
+  bool read_u32(std::uint32_t& out);
+  bool skip(std::uint64_t n);
+  std::expected<Value, Error> failed() { return std::unexpected(*error_); }
+
   std::expected<std::uint32_t, Error> push(Object object);
+  // Recursive: bodies and the values that hold bodies.
   std::expected<std::vector<Field>, Error> fields(bool tagged, Tag context);
-  std::expected<Value, Error> scalar(std::uint8_t code, Tag context);
-  std::expected<Value, Error> array(std::uint8_t code, Tag context);
+  std::expected<Value, Error> value(std::uint8_t type, Tag context);
+  std::expected<Value, Error> element(std::uint8_t code, Tag context, bool in_array, Tag inline_class);
+  std::expected<Value, Error> untagged(Tag context);
   std::expected<Value, Error> definition();
   std::expected<Value, Error> inline_object(Tag class_tag);
+  std::expected<Value, Error> array(std::uint8_t code, Tag context);
+  // Not recursive, kept out of the recursive frames.
+  [[gnu::noinline]] std::expected<Value, Error> scalar(std::uint8_t code);
+  [[gnu::noinline]] std::expected<Value, Error> plain_element(std::uint8_t code, std::uint16_t second,
+                                                              std::span<const std::byte> bitmap,
+                                                              std::uint64_t length, std::uint32_t i);
+  // The non-recursive steps of a definition and a body.
+  [[gnu::noinline]] std::expected<std::uint32_t, Error> begin_definition(std::uint32_t id);
+  [[gnu::noinline]] void finish_definition(std::uint32_t index, std::vector<Tag>& chain, std::vector<Field>& all);
+  [[gnu::noinline]] static void append(std::vector<Field>& to, std::vector<Field>& from);
+  [[gnu::noinline]] std::expected<Value, Error> lookup(std::uint32_t id);
+  [[gnu::noinline]] std::expected<Value, Error> made(Tag class_tag, std::uint8_t origin,
+                                                     std::expected<std::vector<Field>, Error>& list);
+  [[gnu::noinline]] static bool add_field(std::vector<Field>& list, Tag tag, const Value& value);
+  struct ArrayHead {
+    std::uint32_t n = 0;
+    std::uint64_t length = 0;  // code 44: the element length
+    std::uint16_t second = 0;  // code 42
+    Tag inline_class = 0;      // code 50
+    std::span<const std::byte> bitmap;  // code 41
+    Value* list = nullptr;
+  };
+  [[gnu::noinline]] std::expected<ArrayHead, Error> array_head(std::uint8_t code);
   std::expected<Value, Error> floats(std::uint32_t n, bool wide);
   std::expected<Value, Error> text(Value::Type type, std::uint32_t length);
   // Room for n packed values of `bytes` each, counted and reserved.
@@ -161,7 +194,28 @@ class Parser {
   std::unordered_map<std::uint32_t, std::uint32_t> ids_;
   std::uint32_t depth_ = 0;
   std::uint64_t values_ = 0;
+  std::optional<Error> error_;
 };
+
+bool Parser::read_u8(std::uint8_t& out) {
+  auto r = num<std::uint8_t>();
+  if (!r) return error_ = r.error(), false;
+  out = *r;
+  return true;
+}
+
+bool Parser::read_u32(std::uint32_t& out) {
+  auto r = num<std::uint32_t>();
+  if (!r) return error_ = r.error(), false;
+  out = *r;
+  return true;
+}
+
+bool Parser::skip(std::uint64_t n) {
+  auto r = take(n);
+  if (!r) return error_ = r.error(), false;
+  return true;
+}
 
 std::expected<std::uint32_t, Error> Parser::push(Object object) {
   if (out_.objects_.size() >= kMaxObjects) return std::unexpected(Error::limit("too many objects"));
@@ -230,18 +284,15 @@ std::expected<std::vector<Field>, Error> Parser::fields(bool tagged, Tag context
     } else if ((type & 0x80) == 0 && (code == 49 || code == 50)) {
       return std::unexpected(Error::damaged("object without a field tag"));
     }
-    AF_TRY(value, (type & 0x80) ? array(code, context) : scalar(code, context));
-    try {
-      list.push_back(Field{tag, value});
-    } catch (const std::bad_alloc&) {
-      return std::unexpected(kNoMemory);
-    }
+    auto v = value(type, context);
+    if (!v) return std::unexpected(v.error());
+    if (!add_field(list, tag, *v)) return std::unexpected(kNoMemory);
   }
   --depth_;
   return list;
 }
 
-std::expected<Value, Error> Parser::scalar(std::uint8_t code, Tag context) {
+std::expected<Value, Error> Parser::scalar(std::uint8_t code) {
   switch (code) {
     case 1: { AF_TRY(v, num<std::uint8_t>()); return Value::make_uint(v); }
     case 2: { AF_TRY(v, num<std::uint16_t>()); return Value::make_uint(v); }
@@ -283,21 +334,6 @@ std::expected<Value, Error> Parser::scalar(std::uint8_t code, Tag context) {
       return Value::make_chars(code == 44 ? Value::Type::Bytes : Value::Type::Blob,
                                reinterpret_cast<const char*>(raw.data()), std::uint32_t(n));
     }
-    case 48: {
-      AF_TRY(list, fields(false, context));
-      AF_TRY(index, push(Object(context, 3, {}, std::move(list))));
-      return Value::make_ref(index);
-    }
-    case 49: return definition();
-    case 50: {
-      AF_TRY(marker, num<std::uint8_t>());
-      if (marker == 0) return Value::make_ref(std::nullopt);
-      if (marker != 1) return std::unexpected(kMarker);
-      AF_TRY(class_tag, num<std::uint32_t>());
-      AF_TRY(skip, take(2));
-      (void)skip;
-      return inline_object(class_tag);
-    }
     case 51: {
       AF_TRY(skip, take(4));
       (void)skip;
@@ -332,117 +368,175 @@ std::expected<Value, Error> Parser::scalar(std::uint8_t code, Tag context) {
   return std::unexpected(Error::unsupported("unknown field type in document stream"));
 }
 
+std::expected<Value, Error> Parser::value(std::uint8_t type, Tag context) {
+  const std::uint8_t code = type & 0x7F;
+  if (type & 0x80) return array(code, context);
+  return element(code, context, false, 0);
+}
+
+// One scalar form; `inline_class` set for the elements of an inline array.
+std::expected<Value, Error> Parser::element(std::uint8_t code, Tag context, bool in_array, Tag inline_class) {
+  if (code == 48) return untagged(context);
+  if (code == 49) return definition();
+  if (code != 50) return scalar(code);
+  std::uint8_t marker = 0;
+  if (!read_u8(marker)) return failed();
+  if (marker == 0) return Value::make_ref(std::nullopt);
+  if (marker != 1) return std::unexpected(kMarker);
+  Tag class_tag = inline_class;
+  if (!in_array) {
+    if (!read_u32(class_tag) || !skip(2)) return failed();
+  }
+  return inline_object(class_tag);
+}
+
+bool Parser::add_field(std::vector<Field>& list, Tag tag, const Value& value) {
+  try {
+    list.push_back(Field{tag, value});
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+std::expected<Value, Error> Parser::made(Tag class_tag, std::uint8_t origin,
+                                         std::expected<std::vector<Field>, Error>& list) {
+  if (!list) return std::unexpected(list.error());
+  std::vector<Tag> chain;
+  if (origin == 2) chain.push_back(class_tag);
+  auto index = push(Object(class_tag, origin, std::move(chain), std::move(*list)));
+  if (!index) return std::unexpected(index.error());
+  return Value::make_ref(*index);
+}
+
+std::expected<Value, Error> Parser::untagged(Tag context) {
+  auto list = fields(false, context);
+  return made(context, 3, list);
+}
+
 std::expected<Value, Error> Parser::inline_object(Tag class_tag) {
-  AF_TRY(list, fields(true, class_tag));
-  AF_TRY(index, push(Object(class_tag, 2, {class_tag}, std::move(list))));
-  return Value::make_ref(index);
+  auto list = fields(true, class_tag);
+  return made(class_tag, 2, list);
+}
+
+std::expected<Value, Error> Parser::lookup(std::uint32_t id) {
+  auto it = ids_.find(id);
+  if (it == ids_.end()) return std::unexpected(Error::damaged("reference to an undefined object"));
+  return Value::make_ref(it->second);
+}
+
+std::expected<std::uint32_t, Error> Parser::begin_definition(std::uint32_t id) {
+  if (ids_.contains(id)) return std::unexpected(Error::damaged("object defined twice"));
+  auto index = push(Object(0, 1, {}, {}));
+  if (index) ids_.emplace(id, *index);
+  return index;
+}
+
+void Parser::append(std::vector<Field>& to, std::vector<Field>& from) { to.insert(to.end(), from.begin(), from.end()); }
+
+void Parser::finish_definition(std::uint32_t index, std::vector<Tag>& chain, std::vector<Field>& all) {
+  const Tag class_tag = chain.empty() ? 0 : chain.front();
+  out_.objects_[index] = Object(class_tag, 1, std::move(chain), std::move(all));
 }
 
 std::expected<Value, Error> Parser::definition() {
-  AF_TRY(marker, num<std::uint8_t>());
+  std::uint8_t marker = 0;
+  std::uint32_t id = 0;
+  if (!read_u8(marker)) return failed();
   if (marker == 0) return Value::make_ref(std::nullopt);
-  if (marker == 2) {
-    AF_TRY(id, num<std::uint32_t>());
-    auto it = ids_.find(id);
-    if (it == ids_.end()) return std::unexpected(Error::damaged("reference to an undefined object"));
-    return Value::make_ref(it->second);
-  }
-  if (marker != 1) return std::unexpected(kMarker);
-  AF_TRY(id, num<std::uint32_t>());
-  if (ids_.contains(id)) return std::unexpected(Error::damaged("object defined twice"));
-  AF_TRY(index, push(Object(0, 1, {}, {})));
-  ids_.emplace(id, index);
+  if (marker != 1 && marker != 2) return std::unexpected(kMarker);
+  if (!read_u32(id)) return failed();
+  if (marker == 2) return lookup(id);
+  auto placeholder = begin_definition(id);
+  if (!placeholder) return std::unexpected(placeholder.error());
+  const std::uint32_t index = *placeholder;
   std::vector<Tag> chain;
   std::vector<Field> all;
   std::size_t levels = 0;
   for (;;) {
-    AF_TRY(level, num<std::uint8_t>());
-    if (level == 0) {
-      AF_TRY(class_tag, num<std::uint32_t>());
-      AF_TRY(skip, take(2));
-      (void)skip;
+    std::uint8_t level = 0;
+    Tag class_tag = 0;
+    if (!read_u8(level)) return failed();
+    if (level > 2) return std::unexpected(Error::damaged("object class chain"));
+    if (level != 2) {
+      if (!read_u32(class_tag)) return failed();
       chain.push_back(class_tag);
-      AF_TRY(list, fields(true, class_tag));
-      all.insert(all.end(), list.begin(), list.end());
-      if (++levels > kMaxClassLevels) return std::unexpected(Error::limit("object class chain too long"));
-      continue;
     }
-    if (level == 1) {
-      AF_TRY(class_tag, num<std::uint32_t>());
-      chain.push_back(class_tag);
-    } else if (level != 2) {
-      return std::unexpected(Error::damaged("object class chain"));
-    }
-    AF_TRY(list, fields(true, chain.empty() ? 0 : chain.front()));
-    all.insert(all.end(), list.begin(), list.end());
-    break;
+    if (level == 0 && !skip(2)) return failed();
+    auto list = fields(true, level == 0 ? class_tag : chain.empty() ? 0 : chain.front());
+    if (!list) return std::unexpected(list.error());
+    append(all, *list);
+    if (level != 0) break;
+    if (++levels > kMaxClassLevels) return std::unexpected(Error::limit("object class chain too long"));
   }
-  const Tag class_tag = chain.empty() ? 0 : chain.front();
-  out_.objects_[index] = Object(class_tag, 1, std::move(chain), std::move(all));
+  finish_definition(index, chain, all);
   return Value::make_ref(index);
 }
 
-std::expected<Value, Error> Parser::array(std::uint8_t code, Tag context) {
+std::expected<Parser::ArrayHead, Error> Parser::array_head(std::uint8_t code) {
   if (code == 45 || code == 51 || code == 117) return std::unexpected(Error::damaged("array of an unarrayable type"));
   if (code == 43 || code == 46) {
-    AF_TRY(skip, take(4));
-    (void)skip;
+    AF_TRY(skipped, take(4));
+    (void)skipped;
   }
+  ArrayHead h;
   AF_TRY(n, num<std::uint32_t>());
+  h.n = n;
   std::uint64_t least = least_size(code);
-  std::uint16_t second = 0;
-  Tag inline_class = 0;
   if (code == 44) {
     AF_TRY(m, num<std::uint16_t>());
-    least = m;
+    least = h.length = m;
     if (m == 0) return std::unexpected(kLongArray);
   }
   if (std::uint64_t(n) * least > left()) return std::unexpected(kLongArray);
   if (code == 42) {
-    AF_TRY(s, num<std::uint16_t>());
-    second = s;
+    AF_TRY(second, num<std::uint16_t>());
+    h.second = second;
   } else if (code == 50) {
     AF_TRY(c, num<std::uint32_t>());
-    AF_TRY(skip, take(2));
-    (void)skip;
-    inline_class = c;
+    AF_TRY(skipped, take(2));
+    (void)skipped;
+    h.inline_class = c;
   }
-  std::span<const std::byte> bitmap;
   if (code == 41) {
     AF_TRY(b, take((std::uint64_t(n) + 7) / 8));
-    bitmap = b;
+    h.bitmap = b;
   }
   AF_TRY(room, vec(n, sizeof(Value)));
-  auto* list = static_cast<Value*>(room);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    Value v = Value::make_ref(std::nullopt);
-    if (code == 41) {
-      v = Value::make_bool(((std::uint8_t(bitmap[i / 8]) >> (i % 8)) & 1) != 0);
-    } else if (code == 42) {
-      AF_TRY(first, num<std::uint16_t>());
-      v = Value::make_pair({first, second});
-    } else if (code == 43 || code == 46) {
-      AF_TRY(len, num<std::uint32_t>());
-      AF_TRY(t, text(Value::Type::Text, len));
-      v = t;
-    } else if (code == 44) {
-      AF_TRY(raw, take(least));
-      v = Value::make_chars(Value::Type::Bytes, reinterpret_cast<const char*>(raw.data()), std::uint32_t(least));
-    } else if (code == 50) {
-      AF_TRY(marker, num<std::uint8_t>());
-      if (marker == 1) {
-        AF_TRY(obj, inline_object(inline_class));
-        v = obj;
-      } else if (marker != 0) {
-        return std::unexpected(kMarker);
-      }
-    } else {
-      AF_TRY(s, scalar(code, context));
-      v = s;
-    }
-    new (&list[i]) Value(v);
+  h.list = static_cast<Value*>(room);
+  return h;
+}
+
+std::expected<Value, Error> Parser::plain_element(std::uint8_t code, std::uint16_t second,
+                                                  std::span<const std::byte> bitmap, std::uint64_t length,
+                                                  std::uint32_t i) {
+  if (code == 41) return Value::make_bool(((std::uint8_t(bitmap[i / 8]) >> (i % 8)) & 1) != 0);
+  if (code == 42) {
+    AF_TRY(first, num<std::uint16_t>());
+    return Value::make_pair({first, second});
   }
-  return Value::make_array(list, n);
+  if (code == 43 || code == 46) {
+    AF_TRY(len, num<std::uint32_t>());
+    return text(Value::Type::Text, len);
+  }
+  if (code == 44) {
+    AF_TRY(raw, take(length));
+    return Value::make_chars(Value::Type::Bytes, reinterpret_cast<const char*>(raw.data()), std::uint32_t(length));
+  }
+  return scalar(code);
+}
+
+std::expected<Value, Error> Parser::array(std::uint8_t code, Tag context) {
+  auto head = array_head(code);
+  if (!head) return std::unexpected(head.error());
+  const bool objects = code == 48 || code == 49 || code == 50;
+  for (std::uint32_t i = 0; i < head->n; ++i) {
+    auto v = objects ? element(code, context, true, head->inline_class)
+                     : plain_element(code, head->second, head->bitmap, head->length, i);
+    if (!v) return v;
+    new (&head->list[i]) Value(*v);
+  }
+  return Value::make_array(head->list, head->n);
 }
 
 std::expected<Stream, Error> Parser::run() {

@@ -289,17 +289,26 @@ TEST(AffinityStream, ClassChainOf64Levels) {
 
 
 TEST(AffinityStream, NestingLimitOnASmallStack) {
-  // Tagged bodies only: inline objects within inline objects.
-  auto deep = [](int bodies) {
+  // Tagged bodies: definitions, inline objects, or the two alternately.
+  auto deep = [](int bodies, int mode) {
     StreamWriter w;
-    for (int i = 1; i < bodies; ++i) w.field(i % 2 ? 50 : 49, "next"), (i % 2 ? w.n(1, 1).tag("Inln").n(0, 2) : w.n(1, 1).n(i, 4).n(2, 1));
+    for (int i = 1; i < bodies; ++i) {
+      const bool inline_object = mode == 0 ? i % 2 == 1 : mode == 1;
+      if (inline_object) {
+        w.field(50, "next").n(1, 1).tag("Inln").n(0, 2);
+      } else {
+        w.field(49, "next").n(1, 1).n(i, 4).n(2, 1);
+      }
+    }
     for (int i = 0; i < bodies; ++i) w.end();
     return w.bytes();
   };
   on_small_stack([&] {
-    auto ok = parse(deep(384));
-    EXPECT_TRUE(ok) << ok.error().message();
-    EXPECT_EQ(parse_error(deep(385)), Error::limit("objects nested too deeply"));
+    for (int mode : {0, 1, 2}) {
+      auto ok = parse(deep(384, mode));
+      EXPECT_TRUE(ok) << mode << ": " << ok.error().message();
+      EXPECT_EQ(parse_error(deep(385, mode)), Error::limit("objects nested too deeply")) << mode;
+    }
   });
   // Untagged structures count as bodies too.
   StreamWriter w;
