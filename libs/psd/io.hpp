@@ -27,7 +27,7 @@ class Reader {
  public:
   // `data` is borrowed and must outlive the reader and its sub-readers.
   // Numbers are big-endian (PSD, PSB, presets) unless `little_endian`
-  // (the Photoshop data of a little-endian layered TIFF).
+  // (the PSD data of a little-endian layered TIFF).
   explicit Reader(std::span<const std::uint8_t> data, bool little_endian = false) noexcept
       : data_(data), little_endian_(little_endian) {}
 

@@ -1,4 +1,4 @@
-// Arbitrary bytes as the image source data tag and as the Photoshop tag of
+// Arbitrary bytes as the image source data tag and as the PSD resources tag of
 // a layered TIFF. What was written without dropping a block reads again,
 // and once written in the writer's order (layer block, "LMsk", the rest)
 // it writes the same bytes every time. Not checked: data whose first block
@@ -52,7 +52,7 @@ void image_source(std::span<const std::uint8_t> bytes) {
   }
 }
 
-void photoshop_tag(std::span<const std::uint8_t> bytes) {
+void psd_resources_tag(std::span<const std::uint8_t> bytes) {
   const auto res = tiff::resources_from_bytes(bytes, kBudget);
   if (!res) return;
   const auto written = tiff::resources_to_bytes(res->first);
@@ -66,6 +66,6 @@ void photoshop_tag(std::span<const std::uint8_t> bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   image_source(bytes);
-  photoshop_tag(bytes);
+  psd_resources_tag(bytes);
   return 0;
 }

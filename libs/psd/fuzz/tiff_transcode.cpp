@@ -1,4 +1,4 @@
-// Arbitrary bytes as layered-TIFF Photoshop data converted between byte
+// Arbitrary bytes as layered-TIFF PSD data converted between byte
 // orders: a list of tagged blocks in either order and layout, and a list of
 // image resources. Big-endian data converted to big-endian comes out as the
 // very bytes it went in as (little-endian data may not: type-layer text

@@ -1,5 +1,5 @@
 #pragma once
-// Builds Photoshop layer data in either byte order from one description, so
+// Builds PSD layer data in either byte order from one description, so
 // that a test writes a structure once and gets the little-endian and the
 // big-endian form to convert between.
 

@@ -1,4 +1,4 @@
-// Layered-TIFF image source data and Photoshop-tag resources, read and
+// Layered-TIFF image source data and PSD resources tag, read and
 // written in both byte orders; fixtures from testdata/tiff/make_fixtures.py.
 
 #include "libs/psd/tiff/image_source.hpp"

@@ -19,7 +19,7 @@ bool starts_with(std::span<const std::uint8_t> bytes, std::string_view text) {
   return bytes.size() >= text.size() && std::equal(text.begin(), text.end(), bytes.begin());
 }
 
-// Which byte order the first four bytes of Photoshop data announce:
+// Which byte order the first four bytes of PSD data announce:
 // little-endian for the reversed signatures, big-endian for the plain ones,
 // else the invalid-signature error.
 PsdResult<bool> little_endian_mark(std::span<const std::uint8_t> four) {

@@ -1,7 +1,7 @@
 #pragma once
-// The Photoshop data of a layered TIFF: the image source data tag (a
+// The PSD data of a layered TIFF: the image source data tag (a
 // 36-byte header, then tagged blocks holding the layers) and the image
-// resources of the Photoshop tag, both in the TIFF's byte order. Little-
+// resources of the PSD resources tag, both in the TIFF's byte order. Little-
 // endian data is converted to PSD order before the PSD readers see it, and
 // back when a little-endian file is written.
 
@@ -61,13 +61,13 @@ struct ImageSourceData {
       bool little_endian, std::uint64_t budget = compression::MAX_DECODED_BYTES) const;
 };
 
-// The image resources of a Photoshop tag in either order, and the notes of
+// The image resources of a PSD resources tag in either order, and the notes of
 // converting them (within `budget`).
 PsdResult<std::pair<std::vector<resources::ImageResource>, std::vector<std::string>>>
 resources_from_bytes(std::span<const std::uint8_t> bytes,
                      std::uint64_t budget = compression::MAX_DECODED_BYTES);
 
-// The Photoshop tag's bytes, always big-endian: a little-endian file
+// The PSD resources tag's bytes, always big-endian: a little-endian file
 // converts them with transcode::transcode_resources.
 PsdResult<io::Bytes> resources_to_bytes(std::span<const resources::ImageResource> resources);
 

@@ -1,7 +1,7 @@
 #pragma once
-// Byte-order conversion of the Photoshop data a layered TIFF carries (the
+// Byte-order conversion of the PSD data a layered TIFF carries (the
 // image source data's tagged blocks with the layer and mask information,
-// and the image resources of the Photoshop tag). A little-endian TIFF
+// and the image resources of the PSD resources tag). A little-endian TIFF
 // stores every number of those structures little-endian and every
 // four-character code byte-reversed ("8BIM" as "MIB8"); the PSD readers
 // and writers know only the big-endian layout. A `Tx` rewrites the data

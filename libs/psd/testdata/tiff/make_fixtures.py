@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the layered-TIFF fixtures: the image source data of a TIFF page and
-the image resources of its Photoshop tag, each in little-endian and in
+the image resources of its PSD resources tag, each in little-endian and in
 big-endian order, built from the published layout of PSD layer data (the
 layer and mask information, additional layer information blocks, legacy
 layer effects, descriptors, image resources, path records).

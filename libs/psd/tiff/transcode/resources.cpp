@@ -1,4 +1,4 @@
-// Image resources of the Photoshop tag, converted resource by resource;
+// Image resources of the PSD resources tag, converted resource by resource;
 // the resources whose layout is published are walked, the rest copied.
 
 #include <limits>
