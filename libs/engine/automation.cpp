@@ -76,21 +76,21 @@ bool beneath(const std::string& path, const std::string& root) {
   return resolved && base && inside(*resolved, *base);
 }
 
-std::expected<void, EngineError> check(const commands::CommandSpec& spec,
+std::expected<void, EngineError> check(const commands::CommandSpec& row,
                                        const nlohmann::json& params) {
   const std::optional<Grant>& grant = current().get();
   if (!grant) return {};
-  const std::string id(spec.id);
-  if (!spec.access.classified) {
+  const std::string id(row.id);
+  if (!row.access.classified) {
     return std::unexpected(EngineError::unavailable(
         id, "automation may not run a command that does not state what it touches"));
   }
-  if (spec.access.has(commands::Access::RunsPrograms) && !grant->programs) {
+  if (row.access.has(commands::Access::RunsPrograms) && !grant->programs) {
     return std::unexpected(
         EngineError::unavailable(id, "automation has no grant to run programs"));
   }
-  if (auto r = check_paths(id, spec.access.reads, params, grant->read_root, "read"); !r) return r;
-  return check_paths(id, spec.access.writes, params, grant->write_root, "write");
+  if (auto r = check_paths(id, row.access.reads, params, grant->read_root, "read"); !r) return r;
+  return check_paths(id, row.access.writes, params, grant->write_root, "write");
 }
 
 }  // namespace marblewick_engine::automation

@@ -8,7 +8,7 @@
 
 #include "libs/base/parallel.hpp"
 #include "libs/engine/commands/error.hpp"
-#include "libs/engine/commands/spec.hpp"
+#include "libs/engine/commands/row.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -33,7 +33,7 @@ using Scope = marblewick_base::ContextSlot<std::optional<Grant>>::Scope;
 
 // Nothing when no automation scope is active or the command stays within
 // its grant; else Unavailable naming the path or the missing grant.
-std::expected<void, EngineError> check(const commands::CommandSpec& spec,
+std::expected<void, EngineError> check(const commands::CommandSpec& row,
                                        const nlohmann::json& params);
 
 // Whether `path` resolves beneath `root`: the canonical parent folder (links

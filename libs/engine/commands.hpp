@@ -6,4 +6,4 @@
 #include "libs/engine/commands/families.hpp"
 #include "libs/engine/commands/readers.hpp"
 #include "libs/engine/commands/registry.hpp"
-#include "libs/engine/commands/spec.hpp"
+#include "libs/engine/commands/row.hpp"

@@ -15,7 +15,7 @@
 #include "libs/doc/history_traits.hpp"
 #include "libs/engine/channel_cmds/channel_view.hpp"
 #include "libs/engine/commands/error.hpp"
-#include "libs/engine/commands/spec.hpp"
+#include "libs/engine/commands/row.hpp"
 #include "libs/engine/jobs.hpp"
 #include "libs/engine/prefs.hpp"
 #include "libs/engine/slots.hpp"
@@ -197,9 +197,9 @@ class Session {
   // The canonical parameters the run function receives ("__kind", the
   // channel target), or why the command may not run now.
   std::expected<nlohmann::json, EngineError> admit(std::string_view id,
-                                                   const commands::CommandSpec& spec,
+                                                   const commands::CommandSpec& row,
                                                    const nlohmann::json& params);
-  std::optional<std::string> precondition(const commands::CommandSpec& spec,
+  std::optional<std::string> precondition(const commands::CommandSpec& row,
                                           const nlohmann::json& params) const;
   std::optional<std::string> disabled_reason_with(std::string_view id,
                                                   const nlohmann::json& params) const;

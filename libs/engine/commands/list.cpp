@@ -20,31 +20,31 @@ bool says_no_document(std::string_view reason) {
 
 }  // namespace
 
-nlohmann::json list_entry(const Session& session, const CommandSpec& spec,
+nlohmann::json list_entry(const Session& session, const CommandSpec& row,
                           const std::optional<std::string>& reason) {
   nlohmann::json menu = nlohmann::json::array();
-  for (std::string_view item : spec.menu) menu.push_back(item);
+  for (std::string_view item : row.menu) menu.push_back(item);
   const bool needs_document =
       reason.has_value() && session.active_doc() == nullptr && says_no_document(*reason);
   nlohmann::json entry = {
       {"disabledReason", reason ? nlohmann::json(*reason) : nlohmann::json(nullptr)},
       {"enabled", !reason.has_value()},
-      {"id", spec.id},
-      {"label", spec.label},
+      {"id", row.id},
+      {"label", row.label},
       {"menu", std::move(menu)},
       {"needsDocument", needs_document},
-      {"params", spec.params},
-      {"shortcut", spec.shortcut ? nlohmann::json(*spec.shortcut) : nlohmann::json(nullptr)},
+      {"params", row.params},
+      {"shortcut", row.shortcut ? nlohmann::json(*row.shortcut) : nlohmann::json(nullptr)},
   };
-  if (spec.id == "select.rect") entry["keywords"] = SELECT_RECT_KEYWORDS;
+  if (row.id == "select.rect") entry["keywords"] = SELECT_RECT_KEYWORDS;
   return entry;
 }
 
 nlohmann::json list_all(const Session& session) {
   nlohmann::json out = nlohmann::json::array();
-  for (const CommandSpec& spec : registry().entries) {
-    std::optional<std::string> reason = spec.enabled ? spec.enabled(session) : std::nullopt;
-    out.push_back(list_entry(session, spec, reason));
+  for (const CommandSpec& row : registry().entries) {
+    std::optional<std::string> reason = row.enabled ? row.enabled(session) : std::nullopt;
+    out.push_back(list_entry(session, row, reason));
   }
   return out;
 }

@@ -83,12 +83,12 @@ Documented documented_keys(std::string_view text) {
   return out;
 }
 
-std::expected<void, EngineError> check(const commands::CommandSpec& spec,
+std::expected<void, EngineError> check(const commands::CommandSpec& row,
                                        const nlohmann::json& params) {
-  if ((spec.id != "layer.hideLayers" && spec.id != "layer.showLayers") || !params.is_object()) {
+  if ((row.id != "layer.hideLayers" && row.id != "layer.showLayers") || !params.is_object()) {
     return {};
   }
-  const Documented doc = documented_keys(spec.params);
+  const Documented doc = documented_keys(row.params);
   if (doc.open_ended) return {};
   for (const auto& [key, value] : params.items()) {  // sorted
     if (key == "target" || key == "coalesce") continue;
@@ -96,7 +96,7 @@ std::expected<void, EngineError> check(const commands::CommandSpec& spec,
     const std::string expected =
         doc.keys.empty() ? "no parameters" : fmt::format("expected: {}", fmt::join(doc.keys, ", "));
     return std::unexpected(EngineError::invalid_params(
-        std::string(spec.id), fmt::format("unknown parameter `{}` ({})", key, expected)));
+        std::string(row.id), fmt::format("unknown parameter `{}` ({})", key, expected)));
   }
   return {};
 }

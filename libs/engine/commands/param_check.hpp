@@ -4,7 +4,7 @@
 // "coalesce" always pass.
 
 #include "libs/engine/commands/error.hpp"
-#include "libs/engine/commands/spec.hpp"
+#include "libs/engine/commands/row.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -24,7 +24,7 @@ struct Documented {
 };
 Documented documented_keys(std::string_view description);
 
-std::expected<void, EngineError> check(const commands::CommandSpec& spec,
+std::expected<void, EngineError> check(const commands::CommandSpec& row,
                                        const nlohmann::json& params);
 
 }  // namespace marblewick_engine::param_check

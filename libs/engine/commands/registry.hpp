@@ -5,7 +5,7 @@
 // is the order of "command.list" and of every walk over the entries.
 
 #include "libs/engine/commands/families.hpp"
-#include "libs/engine/commands/spec.hpp"
+#include "libs/engine/commands/row.hpp"
 
 #include <cstddef>
 #include <optional>

@@ -83,13 +83,13 @@ DispatchResult Session::dispatch(std::string_view id, json params, bool backgrou
   marblewick_doc::layer_names::Saved language;
   set_language(*this);
 
-  const CommandSpec* spec = commands::find(id);
-  if (spec == nullptr) return std::unexpected(EngineError::unknown_command(std::string(id)));
+  const CommandSpec* row = commands::find(id);
+  if (row == nullptr) return std::unexpected(EngineError::unknown_command(std::string(id)));
   if (!params.is_null() && !params.is_object()) {
     return std::unexpected(
         EngineError::invalid_params(std::string(id), "params must be a JSON object"));
   }
-  if (auto gate = automation::check(*spec, params); !gate) {
+  if (auto gate = automation::check(*row, params); !gate) {
     return std::unexpected(std::move(gate.error()));
   }
   if (command_hook) {
@@ -112,7 +112,7 @@ DispatchResult Session::dispatch(std::string_view id, json params, bool backgrou
       return dispatch(last->id, marblewick_base::json::free_value_json(last->params), background);
     }
   }
-  if (auto checked = param_check::check(*spec, params); !checked) {
+  if (auto checked = param_check::check(*row, params); !checked) {
     return std::unexpected(std::move(checked.error()));
   }
   if (auto error = hooks::validate_filter_params(id, params)) return std::unexpected(std::move(*error));
@@ -120,7 +120,7 @@ DispatchResult Session::dispatch(std::string_view id, json params, bool backgrou
     if (!*ended) return std::unexpected(std::move(ended->error()));
     return DispatchValue(std::move(**ended));
   }
-  std::expected<json, EngineError> canonical = admit(id, *spec, params);
+  std::expected<json, EngineError> canonical = admit(id, *row, params);
   if (!canonical) return std::unexpected(std::move(canonical.error()));
 
   // A layer style command that gives a layer its first effect.
@@ -159,7 +159,7 @@ DispatchResult Session::dispatch(std::string_view id, json params, bool backgrou
     color_restriction = channel_cmds::color_restriction(*this, id, params);
     jobs.background = background;
 
-    const bool suspend_recording = spec->replayable && hooks::action_replayable(id);
+    const bool suspend_recording = row->replayable && hooks::action_replayable(id);
     RecordingSlot recording = suspend_recording ? hooks::recording_take(*this) : nullptr;
     struct PutBack {
       Session& session;
@@ -172,7 +172,7 @@ DispatchResult Session::dispatch(std::string_view id, json params, bool backgrou
 
     hooks::provenance_begin(*this, id, params);
     try {
-      std::expected<json, EngineError> ran = spec->run(*this, *canonical);
+      std::expected<json, EngineError> ran = row->run(*this, *canonical);
       if (ran) {
         result.emplace(std::move(*ran));
       } else {
@@ -197,7 +197,7 @@ DispatchResult Session::dispatch(std::string_view id, json params, bool backgrou
   if (started) {
     started->command = std::string(id);
     started->params = marblewick_base::json::make_free_value(params);
-    started->replayable = spec->replayable;
+    started->replayable = row->replayable;
     started->recorded_layers = selected_at_start;
     const jobs::JobId job = started->id;
     jobs.running.push_back(std::move(*started));
@@ -218,7 +218,7 @@ DispatchResult Session::dispatch(std::string_view id, json params, bool backgrou
       }
     }
   }
-  after_command(id, params, spec->replayable, journal_before, selected_at_start);
+  after_command(id, params, row->replayable, journal_before, selected_at_start);
   hooks::provenance_finish(*this, id, params);
   return DispatchValue(std::move(*result));
 }
@@ -230,7 +230,7 @@ CommandResult Session::execute(std::string_view id, json params) {
   return std::get<json>(std::move(*r));
 }
 
-std::expected<json, EngineError> Session::admit(std::string_view id, const CommandSpec& spec,
+std::expected<json, EngineError> Session::admit(std::string_view id, const CommandSpec& row,
                                                 const json& params) {
   json copy = params;
   for (std::string_view prefix : {"layer.newAdjustmentLayer.", "image.adjustments."}) {
@@ -243,18 +243,18 @@ std::expected<json, EngineError> Session::admit(std::string_view id, const Comma
 
   DocState* state = active_doc();
   const std::optional<LayerId> named = layer_in(copy);
-  if (spec.params.find("\"layer\":id") != std::string_view::npos && state && named &&
+  if (row.params.find("\"layer\":id") != std::string_view::npos && state && named &&
       state->doc->layer(*named) != nullptr) {
     // Test the named layer as if it were active, then put the target back.
     const std::optional<LayerId> was = state->active_layer;
     state->active_layer = named;
-    std::optional<std::string> reason = spec.enabled ? spec.enabled(*this) : std::nullopt;
+    std::optional<std::string> reason = row.enabled ? row.enabled(*this) : std::nullopt;
     state->active_layer = was;
     if (reason) return std::unexpected(EngineError::unavailable(std::string(id), std::move(*reason)));
-  } else if (std::optional<std::string> reason = precondition(spec, copy)) {
+  } else if (std::optional<std::string> reason = precondition(row, copy)) {
     return std::unexpected(EngineError::unavailable(std::string(id), std::move(*reason)));
   }
-  if (std::optional<std::string> conflict = job_conflict(id, spec.replayable)) {
+  if (std::optional<std::string> conflict = job_conflict(id, row.replayable)) {
     return std::unexpected(EngineError::unavailable(std::string(id), std::move(*conflict)));
   }
   if (std::optional<std::string> refusal = hidden_target::refusal(*this, id, params)) {
@@ -263,9 +263,9 @@ std::expected<json, EngineError> Session::admit(std::string_view id, const Comma
   return copy;
 }
 
-std::optional<std::string> Session::precondition(const CommandSpec& spec,
+std::optional<std::string> Session::precondition(const CommandSpec& row,
                                                  const json& params) const {
-  const std::string_view id = spec.id;
+  const std::string_view id = row.id;
   const DocState* state = active_doc();
   if (id == "layer.new.layerFromBackground" && params.is_object() &&
       params.value("ifPresent", json()) == json(true)) {
@@ -282,16 +282,16 @@ std::optional<std::string> Session::precondition(const CommandSpec& spec,
     if (!state->doc->layer(*active)->mask) return "the active layer has no layer mask";
     return std::nullopt;
   }
-  return spec.enabled ? spec.enabled(*this) : std::nullopt;
+  return row.enabled ? row.enabled(*this) : std::nullopt;
 }
 
 std::optional<std::string> Session::disabled_reason_with(std::string_view id,
                                                          const json& params) const {
-  const CommandSpec* spec = commands::find(id);
-  if (spec == nullptr) return fmt::format("unknown command `{}`", id);
+  const CommandSpec* row = commands::find(id);
+  if (row == nullptr) return fmt::format("unknown command `{}`", id);
   const json copy = channel_cmds::inject_target(*this, id, params);
-  if (std::optional<std::string> reason = precondition(*spec, copy)) return reason;
-  return job_conflict(id, spec->replayable);
+  if (std::optional<std::string> reason = precondition(*row, copy)) return reason;
+  return job_conflict(id, row->replayable);
 }
 
 bool Session::is_enabled_with(std::string_view id, const json& params) const {
@@ -301,18 +301,18 @@ bool Session::is_enabled_with(std::string_view id, const json& params) const {
 bool Session::is_enabled(std::string_view id) const { return is_enabled_with(id, json()); }
 
 std::expected<void, EngineError> Session::precheck(std::string_view id, const json& params) {
-  const CommandSpec* spec = commands::find(id);
-  if (spec == nullptr) return std::unexpected(EngineError::unknown_command(std::string(id)));
+  const CommandSpec* row = commands::find(id);
+  if (row == nullptr) return std::unexpected(EngineError::unknown_command(std::string(id)));
   if (!params.is_null() && !params.is_object()) {
     return std::unexpected(
         EngineError::invalid_params(std::string(id), "params must be a JSON object"));
   }
-  if (auto checked = param_check::check(*spec, params); !checked) return checked;
+  if (auto checked = param_check::check(*row, params); !checked) return checked;
   if (auto error = hooks::validate_filter_params(id, params)) return std::unexpected(std::move(*error));
   if (id == "layer.new.layer") {
     if (auto error = hooks::new_layer_precheck(params)) return std::unexpected(std::move(*error));
   }
-  if (spec->params.find("\"layer\":id") != std::string_view::npos) {
+  if (row->params.find("\"layer\":id") != std::string_view::npos) {
     auto named = commands::explicit_layer(*this, params);
     if (!named) return std::unexpected(std::move(named.error()));
     if (*named) {
@@ -323,7 +323,7 @@ std::expected<void, EngineError> Session::precheck(std::string_view id, const js
       }
     }
   }
-  auto admitted = admit(id, *spec, params);
+  auto admitted = admit(id, *row, params);
   if (!admitted) return std::unexpected(std::move(admitted.error()));
   return {};
 }

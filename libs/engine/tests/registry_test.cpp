@@ -101,10 +101,10 @@ TEST(ListEntry, NeedsDocument) {
   Session s;
   const CommandSpec close{.id = "file.close", .label = "Close", .enabled = &no_document};
   const CommandSpec undo{.id = "edit.undo", .label = "Undo", .enabled = &nothing_to_undo};
-  auto needs = [&](const CommandSpec& spec) {
-    const nlohmann::json e = list_entry(s, spec, spec.enabled(s));
+  auto needs = [&](const CommandSpec& row) {
+    const nlohmann::json e = list_entry(s, row, row.enabled(s));
     EXPECT_FALSE(e["enabled"].get<bool>());
-    EXPECT_EQ(e["disabledReason"], *spec.enabled(s));
+    EXPECT_EQ(e["disabledReason"], *row.enabled(s));
     return e["needsDocument"].get<bool>();
   };
   EXPECT_TRUE(needs(close));
